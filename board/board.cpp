@@ -1,0 +1,31 @@
+#include "board/board.h"
+
+#include "board/attacks.h"
+#include "board/keys.h"
+
+int pieces;
+int twWhite;
+int twBlack;
+Move gameHistory[GAME_HISTORY_SIZE];
+uint64_t startSig;
+
+bool PositionIsConsistent(const Position& pos) {
+    Bitboard colours[2] = {0, 0};
+    int wood[2] = {0, 0};
+    for (int sq = 0; sq < 64; sq++) {
+        int code = pos.board[sq];
+        for (int type = KING; type <= PAWN; type++)
+            for (int c = WHITE; c <= BLACK; c++) {
+                bool here = (pos.bbPieces[type][c] >> sq) & 1;
+                if (here != (code == PieceCode(c, type))) return false;
+            }
+        if (code == 0) continue;
+        colours[ColourOf(code)] |= 1ULL << sq;
+        if (TypeOf(code) != KING) wood[ColourOf(code)] += pieceValue[TypeOf(code)];
+    }
+    if (colours[WHITE] != pos.bbColour[WHITE] || colours[BLACK] != pos.bbColour[BLACK]) return false;
+    if (pos.bbAll != (colours[WHITE] | colours[BLACK])) return false;
+    if (pos.sig != ComputeSig(pos)) return false;
+    if (pos.bInCheck != InCheck(pos, pos.nSideToMove)) return false;
+    return pieces == PopCount(pos.bbAll) && twWhite == wood[WHITE] && twBlack == wood[BLACK];
+}

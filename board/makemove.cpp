@@ -1,0 +1,200 @@
+#include "board/makemove.h"
+
+#include <cassert>
+
+#include "board/keys.h"
+
+// Rights that survive a move touching the square: a king leaving its home,
+// a rook leaving its corner or being taken there.
+static constexpr int castleKeep[64] = {
+    15 & ~CASTLE_BQ, 15, 15, 15, 15 & ~(CASTLE_BK | CASTLE_BQ), 15, 15, 15 & ~CASTLE_BK,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15 & ~CASTLE_WQ, 15, 15, 15, 15 & ~(CASTLE_WK | CASTLE_WQ), 15, 15, 15 & ~CASTLE_WK,
+};
+
+static inline void TogglePiece(Position& pos, int sq, int colour, int type) {
+    Bitboard bit = 1ULL << sq;
+    pos.bbPieces[type][colour] ^= bit;
+    pos.bbColour[colour] ^= bit;
+    pos.bbAll ^= bit;
+}
+
+// The rook's squares of a castling move, from the king's move.
+static inline void CastleRookSquares(const Move& move, int& rookFrom, int& rookTo) {
+    if (move.nFlags & MF_CASTLE_K) {
+        rookFrom = move.to + 1;
+        rookTo = move.from + 1;
+    } else {
+        rookFrom = move.to - 2;
+        rookTo = move.from - 1;
+    }
+}
+
+int MakeMove(Move& move, Position& pos) {
+    const int from = move.from, to = move.to;
+    const int code = pos.board[from];
+    const int c = ColourOf(code), t = TypeOf(code);
+    const int x = pos.board[to];
+    const uint16_t flags = move.nFlags;
+
+    move.savedSig = pos.sig;
+    move.savedCastle = (uint8_t)pos.nCastle;
+    move.savedEp = (uint8_t)pos.nEpSquare;
+    move.savedInCheck = (uint8_t)pos.bInCheck;
+    move.savedFifty = (uint8_t)pos.nFifty;
+    move.captureSquare = (uint8_t)to;
+    move.captured = (uint8_t)x;
+
+    uint64_t sig = pos.sig ^ zobristPiece[c][t][from] ^ zobristPiece[c][t][to];
+    sig ^= zobristSide[0] ^ zobristSide[1];
+    if (pos.nEpSquare != NO_EP) sig ^= zobristEp[pos.nEpSquare];
+    pos.nFifty = (t == PAWN || x != 0) ? 0 : pos.nFifty + 1;
+
+    if (x != 0) {
+        sig ^= zobristPiece[ColourOf(x)][TypeOf(x)][to];
+        TogglePiece(pos, to, ColourOf(x), TypeOf(x));
+    }
+    TogglePiece(pos, from, c, t);
+    TogglePiece(pos, to, c, t);
+    pos.board[from] = 0;
+    pos.board[to] = code;
+    int taken = x;
+
+    if (flags & MF_EP) {
+        const int ep = pos.nEpSquare;
+        taken = PieceCode(1 - c, PAWN);
+        move.captureSquare = (uint8_t)ep;
+        move.captured = (uint8_t)taken;
+        sig ^= zobristPiece[1 - c][PAWN][ep];
+        TogglePiece(pos, ep, 1 - c, PAWN);
+        pos.board[ep] = 0;
+    }
+
+    if (t == PAWN) {
+        if (from - to == 16 || to - from == 16) {
+            pos.nEpSquare = to;
+            sig ^= zobristEp[to];
+        } else {
+            pos.nEpSquare = NO_EP;
+        }
+    } else {
+        pos.nEpSquare = NO_EP;
+        if (t == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
+            int rookFrom, rookTo;
+            CastleRookSquares(move, rookFrom, rookTo);
+            sig ^= zobristPiece[c][ROOK][rookFrom] ^ zobristPiece[c][ROOK][rookTo];
+            TogglePiece(pos, rookFrom, c, ROOK);
+            TogglePiece(pos, rookTo, c, ROOK);
+            pos.board[rookTo] = pos.board[rookFrom];
+            pos.board[rookFrom] = 0;
+        }
+    }
+
+    pos.bInCheck = (flags & MF_CHECK) != 0;
+
+    if (pos.nCastle != 0) {
+        sig ^= zobristCastle[pos.nCastle];
+        pos.nCastle &= castleKeep[from] & castleKeep[to];
+        sig ^= zobristCastle[pos.nCastle];
+    }
+
+    if (flags & MF_CAPTURE) {
+        pieces--;
+        (c == WHITE ? twBlack : twWhite) -= pieceValue[TypeOf(taken)];
+    }
+
+    if (flags & MF_PROMOTION) {
+        const int p = flags & MF_PROMO_MASK;
+        sig ^= zobristPiece[c][PAWN][to] ^ zobristPiece[c][p][to];
+        pos.bbPieces[PAWN][c] ^= 1ULL << to;
+        pos.bbPieces[p][c] ^= 1ULL << to;
+        pos.board[to] = PieceCode(c, p);
+        (c == WHITE ? twWhite : twBlack) += pieceValue[p] - 100;
+    }
+
+    pos.nSideToMove ^= 1;
+    pos.sig = sig;
+    assert(PositionIsConsistent(pos));
+    return taken;
+}
+
+void UnmakeMove(const Move& move, Position& pos) {
+    const int from = move.from, to = move.to;
+    const int code = pos.board[to];
+    const int c = ColourOf(code), t = TypeOf(code);
+    const uint16_t flags = move.nFlags;
+
+    TogglePiece(pos, to, c, t);
+    TogglePiece(pos, from, c, t);
+    pos.board[to] = 0;
+    pos.board[from] = code;
+
+    if (move.captured != 0) {
+        TogglePiece(pos, move.captureSquare, ColourOf(move.captured), TypeOf(move.captured));
+        pos.board[move.captureSquare] = move.captured;
+    }
+
+    pos.nCastle = move.savedCastle;
+    pos.nEpSquare = move.savedEp;
+    pos.bInCheck = move.savedInCheck;
+    pos.nFifty = move.savedFifty;
+    pos.sig = move.savedSig;
+
+    if (flags & MF_CAPTURE) {
+        pieces++;
+        (c == WHITE ? twBlack : twWhite) += pieceValue[TypeOf(move.captured)];
+    }
+
+    if (flags & MF_PROMOTION) {
+        const int p = flags & MF_PROMO_MASK;
+        pos.bbPieces[p][c] ^= 1ULL << from;
+        pos.bbPieces[PAWN][c] ^= 1ULL << from;
+        pos.board[from] = PieceCode(c, PAWN);
+        (c == WHITE ? twWhite : twBlack) -= pieceValue[p] - 100;
+    }
+
+    if (flags & (MF_CASTLE_K | MF_CASTLE_Q)) {
+        int rookFrom, rookTo;
+        CastleRookSquares(move, rookFrom, rookTo);
+        TogglePiece(pos, rookTo, c, ROOK);
+        TogglePiece(pos, rookFrom, c, ROOK);
+        pos.board[rookFrom] = pos.board[rookTo];
+        pos.board[rookTo] = 0;
+    }
+
+    pos.nSideToMove ^= 1;
+    assert(PositionIsConsistent(pos));
+}
+
+void MakeNullMove(Move& move, Position& pos) {
+    move = Move{};
+    move.nFlags = MF_NULL;
+    move.savedSig = pos.sig;
+    move.savedCastle = (uint8_t)pos.nCastle;
+    move.savedEp = (uint8_t)pos.nEpSquare;
+    move.savedInCheck = (uint8_t)pos.bInCheck;
+    move.savedFifty = (uint8_t)pos.nFifty;
+
+    pos.bInCheck = 0;
+    pos.nFifty++;
+    pos.sig ^= zobristSide[0] ^ zobristSide[1];
+    if (pos.nEpSquare != NO_EP) {
+        pos.sig ^= zobristEp[pos.nEpSquare];
+        pos.nEpSquare = NO_EP;
+    }
+    pos.nSideToMove ^= 1;
+}
+
+void UnmakeNullMove(const Move& move, Position& pos) {
+    pos.sig = move.savedSig;
+    pos.nCastle = move.savedCastle;
+    pos.nEpSquare = move.savedEp;
+    pos.bInCheck = move.savedInCheck;
+    pos.nFifty = move.savedFifty;
+    pos.nSideToMove ^= 1;
+}
