@@ -344,29 +344,68 @@ void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int captur
     const Bitboard pushKeep = capturesOnly ? PROMOTION_RANKS : ~0ULL;
     const Bitboard doubleStepRank = s == WHITE ? rankMask[6] : rankMask[1];
     const Bitboard promotionRank = s == WHITE ? rankMask[1] : rankMask[6];
+    const Bitboard backRank = s == WHITE ? rankMask[7] : rankMask[0];
     const int forward = s == WHITE ? -8 : 8;
-    Bitboard pawns = pos.bbPieces[PAWN][s];
-    while (pawns) {
-        const int from = PopSquare(pawns);
+    const Bitboard pawns = pos.bbPieces[PAWN][s];
+
+    // Most pawns move by shifts of the whole set: the origins of each kind of
+    // step, in the order their destinations ascend, and each pawn then writes
+    // its four candidates, keeping those its origin bit allows. Pawns that are
+    // pinned, uncover a check, promote, may take en passant or stand where no
+    // pawn moves go square by square.
+    const Bitboard plain = pawns & ~(pinned | discoverers | promotionRank | backRank |
+                                     (epBit ? pawnAttackers[s][epTarget] : 0));
+    const Bitboard empty = ~occ;
+    Bitboard single = (s == WHITE ? plain >> 8 : plain << 8) & empty;
+    Bitboard twice = (s == WHITE ? (single & rankMask[5]) >> 8 : (single & rankMask[2]) << 8) & empty;
+    if (capturesOnly) single = twice = 0;
+    single &= evasion;
+    twice &= evasion;
+    const Bitboard west = (s == WHITE ? (plain & ~fileMask[0]) >> 9 : (plain & ~fileMask[0]) << 7) & enemy & evasion;
+    const Bitboard east = (s == WHITE ? (plain & ~fileMask[7]) >> 7 : (plain & ~fileMask[7]) << 9) & enemy & evasion;
+    struct PawnStep {
+        Bitboard origins;
+        int offset;
+        bool capture;
+    };
+    const PawnStep steps[4] = {
+        s == WHITE ? PawnStep{twice << 16, -16, false} : PawnStep{west >> 7, 7, true},
+        s == WHITE ? PawnStep{west << 9, -9, true} : PawnStep{single >> 8, 8, false},
+        s == WHITE ? PawnStep{single << 8, -8, false} : PawnStep{east >> 9, 9, true},
+        s == WHITE ? PawnStep{east << 7, -7, true} : PawnStep{twice >> 16, 16, false},
+    };
+
+    Bitboard movers = pawns;
+    while (movers) {
+        const int from = PopSquare(movers);
+        const uint64_t fromBits = (uint64_t)from << 48;
+
+        if ((plain >> from) & 1) {
+            // Slots are counted apart from the writes, so the four stores do
+            // not wait on one another.
+            int slot[5] = {0};
+            for (int i = 0; i < 4; i++) slot[i + 1] = slot[i] + (int)((steps[i].origins >> from) & 1);
+            for (int i = 0; i < 4; i++) {
+                const int to = from + steps[i].offset;
+                const uint32_t flags = (steps[i].capture ? MF_CAPTURE : 0) | (uint32_t)((pawnChecks >> to) & 1) << 7;
+                Put(out[slot[i]], fromBits, to, flags, steps[i].capture ? captureScores[PAWN][pos.board[to] & 7] : 0);
+            }
+            out += slot[4];
+            continue;
+        }
+
         const Bitboard fromFile = fileMask[from & 7];
         const Bitboard moves = pawnMoves[s][from];
-        Bitboard pushes = moves & fromFile & ~occ & pushKeep;
+        Bitboard pushes = moves & fromFile & empty & pushKeep;
         if (((doubleStepRank >> from) & 1) && ((occ >> (from + forward)) & 1)) pushes = 0;
-        Bitboard targets = (moves & ~fromFile & enemy) | pushes;
         Bitboard legal = evasion;
         if ((pinned >> from) & 1) legal &= lineMask[k][from];
         const Bitboard checks = checkMask(from, pawnChecks);
 
         // En passant takes a pawn off another square: tried on the board.
-        const Bitboard enPassant = moves & ~fromFile & epBit & ~occ;
-        targets = (targets & legal) | enPassant;
+        const Bitboard enPassant = moves & ~fromFile & epBit & empty;
+        Bitboard targets = (((moves & ~fromFile & enemy) | pushes) & legal) | enPassant;
 
-        if (!((promotionRank >> from) & 1) && !enPassant) {
-            emitTargets(from, PAWN, targets, checks);
-            continue;
-        }
-
-        const uint64_t fromBits = (uint64_t)from << 48;
         while (targets) {
             const int to = PopSquare(targets);
             const int victim = pos.board[to];

@@ -1,0 +1,4 @@
+#include "egtb/egtb.h"
+
+int nEgtbCompression = 4;
+char egtbFolder[256];

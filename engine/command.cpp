@@ -1,0 +1,206 @@
+#include "engine/command.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "engine/loop.h"
+#include "engine/platform.h"
+#include "search/search.h"
+
+// Deeper counts would run for ages; the bound keeps perft's frames off the end of the stack.
+const int MAX_PERFT_DEPTH = 64;
+
+static void PrintNotHandled() {
+    const char* szMode = nEngineMode == ENGINE_ANALYZING ? "analyzing" : "thinking";
+    WriteLog("%s command not handled while engine is %s\n", szCommand, szMode);
+    printf("%s command not handled while engine is %s\n", szCommand, szMode);
+}
+
+// A command that would change the game under a running search stops the
+// search with the given request and asks the loop for the same line again.
+// Returns 1 when the command has to wait for that.
+static int DeferToLoop(int command) {
+    if (bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
+    nEngineCommand = command;
+    bCommandPending = 1;
+    return 1;
+}
+
+// Ends the process.
+static void ShutDown() {
+    CloseLog();
+    exit(0);
+}
+
+static void HandleProtover() {
+    char szWord[256];
+    int version = 0;
+    sscanf(szLine, "%255s %d", szWord, &version);
+    if (version == 2) {
+        printf("feature done=0\n");
+        printf("feature setboard=1 playother=1 draw=1\n");
+        printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
+        printf("feature variants=normal\n");
+        printf("feature myname=\"%s\"\n", VERSION_NAME);
+        printf("feature done=1\n");
+        fflush(stdout);
+    }
+    WriteLog("< Finished protover\n");
+    PrintPrompt();
+}
+
+static void HandleXboard() { bXboard = 1; }
+
+static void HandleNew() {
+    if (DeferToLoop(COMMAND_ABORT)) return;
+    NewGame(gamePosition);
+    nFischerInc = 0;
+    nEngineSide = BLACK;
+    if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+    WriteLog("< Finished new\n");
+    bCommandPending = 0;
+}
+
+// setboard and loadfen.
+static void HandleSetboard() {
+    if (DeferToLoop(COMMAND_ABORT)) return;
+    bCommandPending = 0;
+    if (strlen(szLine) <= 10) {
+        printf("Invalid command: %s\n", szCommand);
+        PrintPrompt();
+        return;
+    }
+
+    // The FEN is what follows the command word and one blank, up to the line end.
+    char szFen[256];
+    const char* p = strstr(szLine, szCommand) + strlen(szCommand);
+    if (*p == ' ' || *p == '\t') p++;
+    snprintf(szFen, sizeof szFen, "%s", p);
+    szFen[strcspn(szFen, "\r\n")] = 0;
+
+    // Twice, so that a kibitzing engine greets twice.
+    NewGame(gamePosition);
+    NewGame(gamePosition);
+    if (ReadFen(szFen, gamePosition) == -1) {
+        printf("Error parsing FEN %s\nstarting new game\n", szFen);
+        NewGame(gamePosition);
+        PrintPrompt();
+        return;
+    }
+    CompletePosition(gamePosition);
+    startSig = gamePosition.sig;
+    nEngineSide = NO_SIDE;
+    if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+    WriteLog("< Finished setboard\n");
+}
+
+// perft and divide: the leaves under the game position, with one line per
+// root move when dividing.
+static void CountLeaves(int divide) {
+    if (nEngineMode != ENGINE_IDLE) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    char szWord[256];
+    int depth = 0;
+    if (sscanf(szLine, "%255s %d", szWord, &depth) != 2 || depth < 1 || depth > MAX_PERFT_DEPTH) {
+        printf("Usage: %s <depth>, depth 1 to %d\n", szCommand, MAX_PERFT_DEPTH);
+        PrintPrompt();
+        return;
+    }
+    uint32_t start = GetTickCount();
+    uint64_t leaves = Perft(depth, gamePosition, divide);
+    long elapsed = (long)(GetTickCount() - start);
+    printf("perft %d = %" PRIu64 " in time %ld\n", depth, leaves, elapsed);
+    PrintPrompt();
+}
+
+static void HandlePerft() { CountLeaves(0); }
+
+static void HandleDivide() { CountLeaves(1); }
+
+static void HandleQuit() { ShutDown(); }
+
+static void HandleExit() {
+    if (nEngineMode != ENGINE_ANALYZING) ShutDown();
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_ABORT;
+    nEngineSide = NO_SIDE;
+}
+
+// Any word that is no command: a move of the side to move in the game.
+static void HandleMove() {
+    WriteLog("In move handling with %s\n", szCommand);
+    if (nEngineMode == ENGINE_THINKING) {
+        PrintNotHandled();
+        return;
+    }
+    if (nEngineMode == ENGINE_ANALYZING && !bCommandPending) {
+        // The analysis unwinds first; the move is then taken and the analysis starts afresh.
+        nEngineSide = NO_SIDE;
+        nEngineCommand = COMMAND_STOP;
+        bCommandPending = 1;
+        return;
+    }
+    bCommandPending = 0;
+    WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
+             gamePosition.nSideToMove, nEngineMode, nEngineCommand);
+
+    Move move;
+    if (!MatchInputMove(gamePosition, szCommand, move)) {
+        WriteLog("< Illegal move/command:%s\n", szCommand);
+        printf("< Illegal move/command:%s\n", szCommand);
+        if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+        return;
+    }
+    if (nGameMove >= GAME_HISTORY_SIZE) {
+        WriteLog("< Game history full, move not taken:%s\n", szCommand);
+        printf("< Game history full, move not taken:%s\n", szCommand);
+        if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+        return;
+    }
+    MakeMove(move, gamePosition);
+    char szMove[16];
+    WriteLog("< move accepted: %s, nFifty=%d\n", MoveToText(szMove, move, 0), gamePosition.nFifty);
+    WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
+    RecordMove(move);
+    AnnounceDraw();
+    if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+}
+
+struct CommandEntry {
+    const char* szWord;
+    void (*Handle)();
+};
+
+// Tried in this order; the first word that equals szCommand wins.
+static const CommandEntry commands[] = {
+    {"protover", HandleProtover},
+    {"xboard", HandleXboard},
+    {"new", HandleNew},
+    {"setboard", HandleSetboard},
+    {"loadfen", HandleSetboard},
+    {"perft", HandlePerft},
+    {"divide", HandleDivide},
+    {"quit", HandleQuit},
+    {"exit", HandleExit},
+};
+
+void HandleCommand() {
+    WriteLog("Handling Command %s\n", szCommand);
+    for (const CommandEntry& entry : commands)
+        if (strcmp(szCommand, entry.szWord) == 0) {
+            entry.Handle();
+            return;
+        }
+    HandleMove();
+}

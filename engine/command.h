@@ -1,0 +1,6 @@
+#pragma once
+
+// Handles the line in szLine whose first word is szCommand: a protocol or
+// test command, or else a move. Returns after every command but quit and
+// exit, which end the process.
+void HandleCommand();

@@ -1,0 +1,88 @@
+#include "engine/config.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "egtb/egtb.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "search/search.h"
+
+// Leading blanks, an optional sign, then digits up to the first non-digit;
+// no digits give 0, and values past the int range stop at its ends.
+static int ReadInteger(const char* p) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+    int sign = 1;
+    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        if (value <= INT_MAX) value = value * 10 + (*p - '0');
+    value *= sign;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return (int)value;
+}
+
+// Megabytes to transposition-table slots. A size that is no power of two
+// becomes the smallest power of two not below half of it (100 gives 64). The
+// byte count is formed in 32 bits, so 4096 megabytes and more come out as no
+// slots; a size without slots keeps the default table.
+static uint32_t HashEntriesFromMegabytes(int megabytes) {
+    if (megabytes <= 0) return DEFAULT_HASH_ENTRIES;
+    uint32_t n = (uint32_t)megabytes;
+    if (n & (n - 1)) {
+        uint32_t half = n / 2;
+        n = 1;
+        while (n < half) n <<= 1;
+    }
+    uint32_t entries = n * 1048576u / 16;
+    return entries ? entries : DEFAULT_HASH_ENTRIES;
+}
+
+static int KeyMatches(const char* szText, const char* szKey) {
+    return strncasecmp(szText, szKey, strlen(szKey)) == 0;
+}
+
+static void ReadFolder(const char* szText) {
+    // The key is known by its first ten letters; the eleventh is taken for the "=".
+    egtbFolder[0] = 0;
+    if (strlen(szText) > 11) snprintf(egtbFolder, sizeof egtbFolder, "%s", szText + 11);
+    char* cut = strrchr(egtbFolder, '\n');
+    if (cut) *cut = 0;
+    cut = strchr(egtbFolder, ' ');
+    if (cut) *cut = 0;
+}
+
+void ReadConfig() {
+    FILE* file = fopen("Vardeno.ini", "r");
+    if (!file) {
+        // A comment line, so that a front end reading it before the features is not put off.
+        printf("# Vardeno.ini initialization file not found!\n");
+        return;
+    }
+    char szText[256];
+    while (fgets(szText, sizeof szText, file) && szText[0] != 0) {
+        // Text mode on Windows drops the CR of a CR LF line end; do the same here.
+        size_t length = strlen(szText);
+        if (length >= 2 && szText[length - 2] == '\r' && szText[length - 1] == '\n') {
+            szText[length - 2] = '\n';
+            szText[length - 1] = 0;
+        }
+
+        if (KeyMatches(szText, "logfile="))
+            bLog = szText[8] == '1';
+        else if (KeyMatches(szText, "kibitz="))
+            bKibitz = szText[7] == '1';
+        else if (KeyMatches(szText, "resign="))
+            nResign = ReadInteger(szText + 7);
+        else if (KeyMatches(szText, "hashsize="))
+            nHashEntries = HashEntriesFromMegabytes(ReadInteger(szText + 9));
+        else if (KeyMatches(szText, "egtbcompressiontype="))
+            nEgtbCompression = ReadInteger(szText + 20);
+        else if (KeyMatches(szText, "egtbfolder"))
+            ReadFolder(szText);
+    }
+    fclose(file);
+}

@@ -1,0 +1,152 @@
+#include "engine/console.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/platform.h"
+
+char szLine[256];
+char szCommand[256];
+int bInputIsPipe;
+int bXboard;
+int bLog;
+FILE* logFile;
+
+const int MAX_LINE = 255;
+
+// Standard input is read with read(2) into this buffer only, so the poll and
+// the reads agree about what is waiting.
+static char inputBuffer[4096];
+static int inputStart;    // first unread byte
+static int inputEnd;      // one past the last unread byte
+static int bInputEnded;   // read(2) has reported the end of input
+
+static void EndOnLostInput() {
+    CloseLog();
+    exit(255);
+}
+
+// Bytes of the next line in the buffer, its newline included; a longer line
+// comes in pieces of MAX_LINE. 0 while only part of a line has arrived.
+static int NextLineLength() {
+    const char* p = inputBuffer + inputStart;
+    int waiting = inputEnd - inputStart;
+    int window = waiting < MAX_LINE + 1 ? waiting : MAX_LINE + 1;
+    const char* newline = (const char*)memchr(p, '\n', window);
+    if (newline) {
+        int length = (int)(newline - p) + 1;
+        // A line that fits once its carriage return is dropped is taken whole.
+        if (length <= MAX_LINE || p[length - 2] == '\r') return length;
+        return MAX_LINE;
+    }
+    if (waiting >= MAX_LINE) return MAX_LINE;
+    return bInputEnded ? waiting : 0;
+}
+
+// One read(2) into the buffer; the buffer never fills, since a whole piece is
+// taken out before more is read.
+static void FillInputBuffer() {
+    memmove(inputBuffer, inputBuffer + inputStart, inputEnd - inputStart);
+    inputEnd -= inputStart;
+    inputStart = 0;
+    int n = ReadInput(inputBuffer + inputEnd, (int)sizeof inputBuffer - inputEnd);
+    if (n < 0) EndOnLostInput();
+    if (n == 0) bInputEnded = 1;
+    inputEnd += n;
+}
+
+// Moves the next line into szLine; front ends on Windows end lines with CR LF.
+static void TakeLine(int length) {
+    const char* p = inputBuffer + inputStart;
+    inputStart += length;
+    if (length >= 2 && p[length - 1] == '\n' && p[length - 2] == '\r') {
+        memcpy(szLine, p, length - 2);
+        szLine[length - 2] = '\n';
+        szLine[length - 1] = 0;
+    } else {
+        memcpy(szLine, p, length);
+        szLine[length] = 0;
+    }
+}
+
+void SetupConsole() {
+    bInputIsPipe = !InputIsConsole();
+    if (!bInputIsPipe) DiscardConsoleInput();
+    signal(SIGINT, SIG_IGN);
+}
+
+int InputAvailable() {
+    if (NextLineLength() > 0) return 1;
+    int ready = PollInput();
+    if (ready >= 0) return ready;
+    // The front end left a last line without its newline: hand it over first.
+    if (inputEnd > inputStart && !bInputEnded) return 1;
+    EndOnLostInput();
+    return 0;
+}
+
+int ReadCommandLine(int wait) {
+    if (!wait && !InputAvailable()) return 0;
+    int length = NextLineLength();
+    if (length == 0 && !bInputEnded) {
+        // While polling, the one read that the poll promised will not block.
+        do {
+            FillInputBuffer();
+            length = NextLineLength();
+        } while (wait && length == 0 && !bInputEnded);
+    }
+    if (length == 0) {
+        if (!bInputEnded) return 0;
+        if (wait) EndOnLostInput();
+        return -1;
+    }
+    TakeLine(length);
+
+    // A line without a word would hand the previous command word over again.
+    char szWord[256];
+    if (sscanf(szLine, "%255s", szWord) != 1) return 0;
+    WriteLog("> Received %s", szLine);
+    strcpy(szCommand, szWord);
+    return 1;
+}
+
+void PrintPrompt() {
+    if (bXboard) return;
+    printf("> ");
+    fflush(stdout);
+}
+
+void PrintBanner() {
+    printf("\n");
+    printf("#---------------------------------#\n");
+    printf("# %s - %9s #\n", VERSION_NAME, BUILD_DATE);
+    printf("%s", BANNER_BITS_LINE);
+    printf("#---------------------------------#\n\n");
+    printf("feature done=0\n\n");
+}
+
+void OpenLog() {
+    char szName[64];
+    snprintf(szName, sizeof szName, "logs/Vardeno-%lld.log", (long long)time(nullptr));
+    logFile = CreateFolder("logs") == 0 ? fopen(szName, "w+") : nullptr;
+    if (!logFile) bLog = 0;
+}
+
+void CloseLog() {
+    if (logFile) fclose(logFile);
+    logFile = nullptr;
+    bLog = 0;
+}
+
+void WriteLog(const char* szFormat, ...) {
+    if (!bLog || !logFile) return;
+    va_list args;
+    va_start(args, szFormat);
+    vfprintf(logFile, szFormat, args);
+    va_end(args);
+    // Flushed at once, so a crash leaves the lines that led to it.
+    fflush(logFile);
+}

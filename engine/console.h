@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+
+#if VARDENO_BITS == 64
+const char VERSION_NAME[] = "Vardeno 0.86-64-ZT";
+const char BANNER_BITS_LINE[] = "# 64-bit version                  #\n";
+#elif VARDENO_BITS == 32
+const char VERSION_NAME[] = "Vardeno 0.86-32-ZT";
+const char BANNER_BITS_LINE[] = "# 32-bit version                  #\n";
+#else
+#error "VARDENO_BITS must be 32 or 64"
+#endif
+const char BUILD_DATE[] = "(12/21/12)";
+
+extern char szLine[256];     // last line read, its newline included, at most 255 characters
+extern char szCommand[256];  // first word of szLine
+extern int bInputIsPipe;     // standard input is a pipe or file, not a terminal
+extern int bXboard;          // a front end drives us: no prompts
+extern int bLog;             // write the log file
+extern FILE* logFile;        // the log of this run, while bLog
+
+// Takes the terminal's typed-ahead input away and ignores the interrupt key.
+void SetupConsole();
+
+// Non-zero when ReadCommandLine(0) has something to read. Ends the process
+// with status 255 when the input is gone.
+int InputAvailable();
+
+// With wait 1 blocks until a line arrives; with wait 0 never blocks.
+// Returns 1 with a line in szLine and its first word in szCommand, 0 when no
+// whole line was waiting or the line holds no word, -1 at the end of input
+// while polling. The end of input while waiting ends the process with status 255.
+int ReadCommandLine(int wait);
+
+// "> " while no front end has announced itself.
+void PrintPrompt();
+
+void PrintBanner();
+
+// Opens logs/Vardeno-<seconds>.log; clears bLog when that fails.
+void OpenLog();
+void CloseLog();
+
+// printf into the log while bLog; each call reaches the file at once.
+void WriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,23 @@
+#include "engine/engine.h"
+
+int nEngineMode = ENGINE_IDLE;
+int nEngineCommand = COMMAND_NONE;
+int nEngineSide = NO_SIDE;
+int bCommandPending;
+int bPonder;
+int bPost = 1;
+int bKibitz;
+int bComputerOpponent;
+int bBookMovePlayed;
+int bFixedDepth;
+int nMaxDepth;
+uint32_t nGameMove;
+Move bestMove;
+Move ponderMove;
+int nStartTime;
+int nPonderTime;
+int nResign;
+int nResignCount;
+int nLastScore;
+
+Position gamePosition;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+enum { ENGINE_IDLE, ENGINE_THINKING, ENGINE_PONDERING, ENGINE_ANALYZING };
+enum { COMMAND_NONE, COMMAND_STOP, COMMAND_ABORT, COMMAND_PONDER };
+
+const int NO_SIDE = 15;
+
+extern int nEngineMode;        // ENGINE_*: what the engine is doing now
+extern int nEngineCommand;     // COMMAND_*: searches return at once on STOP or ABORT
+extern int nEngineSide;        // WHITE, BLACK or NO_SIDE
+extern int bCommandPending;    // run szLine through HandleCommand again after the search unwinds
+extern int bPonder;            // think on the opponent's time (hard/easy)
+extern int bPost;              // print thinking lines
+extern int bKibitz;            // kibitz lines, from the settings file
+extern int bComputerOpponent;  // the computer command: kibitz as with bKibitz
+extern int bBookMovePlayed;    // the last move came from the book; 1 after NewGame
+extern int bFixedDepth;        // sd is in force
+extern int nMaxDepth;          // depth of sd
+extern uint32_t nGameMove;     // half-moves in gameHistory
+extern Move bestMove;          // root move chosen by the search
+extern Move ponderMove;        // expected reply the engine ponders on
+extern int nStartTime;         // tick at the start of the current search, ms
+extern int nPonderTime;        // ms pondered before a ponder hit, else 0
+extern int nResign;            // resign at or below minus this many centipawns, from 500 on
+extern int nResignCount;       // consecutive moves scored at or below -nResign
+extern int nLastScore;         // score of the engine's last searched move
+
+extern Position gamePosition;  // the game, as played so far

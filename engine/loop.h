@@ -1,0 +1,19 @@
+#pragma once
+
+#include "board/board.h"
+
+// Reads the settings, opens the log, sets the start values and prints the banner.
+void StartUp();
+
+// Builds the tables, starts a game and runs the engine loop; never returns.
+void StartEngine();
+
+// Puts the start position into pos and forgets everything of the last game.
+void NewGame(Position& pos);
+
+// Stores a move just made on the game position in gameHistory. The caller
+// makes sure nGameMove is below GAME_HISTORY_SIZE before making the move.
+void RecordMove(Move& move);
+
+// Prints (and logs) the first draw rule that holds after the last recorded move.
+void AnnounceDraw();

@@ -1,0 +1,7 @@
+#include "engine/loop.h"
+
+int main() {
+    StartUp();
+    StartEngine();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// The few operating-system services the engine needs. Each system has its own
+// implementation file beside this header.
+
+// 1 when bytes (or the end of a file) wait on standard input, 0 when nothing
+// does, -1 when the other end has hung up or the descriptor failed. Never blocks.
+int PollInput();
+
+// Reads up to size bytes of standard input, blocking until some arrive.
+// Returns the count, 0 at the end of input, -1 on a read error.
+int ReadInput(char* buffer, int size);
+
+// 1 when standard input is a terminal a person types at.
+int InputIsConsole();
+
+// Drops what a person typed ahead at a terminal; data waiting in a pipe is kept.
+void DiscardConsoleInput();
+
+// Milliseconds from a fixed moment, wrapping at 2^32; never runs backwards.
+uint32_t GetTickCount();
+
+// 0 when the folder exists afterwards, -1 when it could not be made.
+int CreateFolder(const char* szPath);

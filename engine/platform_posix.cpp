@@ -1,0 +1,45 @@
+#include "engine/platform.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+int PollInput() {
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    int n;
+    do n = poll(&fd, 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    if (fd.revents & POLLIN) return 1;
+    // A hang-up with bytes still in the pipe reports POLLIN too, so those are read first.
+    return -1;
+}
+
+int ReadInput(char* buffer, int size) {
+    ssize_t n;
+    do n = read(STDIN_FILENO, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return (int)n;
+}
+
+int InputIsConsole() { return isatty(STDIN_FILENO); }
+
+void DiscardConsoleInput() {
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+uint32_t GetTickCount() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (uint32_t)((uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_nsec / 1000000);
+}
+
+int CreateFolder(const char* szPath) {
+    if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
+    return -1;
+}

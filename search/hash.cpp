@@ -1,0 +1,3 @@
+#include "search/search.h"
+
+uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;

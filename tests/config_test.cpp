@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "egtb/egtb.h"
+#include "engine/config.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "search/search.h"
+
+namespace {
+
+// Text with zero bytes in it, taken whole.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+struct ConfigCase {
+    const char* szName;
+    std::string text;
+    int bLog;
+    int bKibitz;
+    int nResign;
+    uint32_t nHashEntries;
+    int nEgtbCompression;
+    const char* szFolder;
+};
+
+const uint32_t MB = 65536;  // slots per megabyte
+const uint32_t DEF = DEFAULT_HASH_ENTRIES;
+
+const ConfigCase configCases[] = {
+    {"empty file", "", 0, 0, 0, DEF, 4, ""},
+    {"shipped defaults", "logfile=0\nkibitz=0\nresign=0\nhashsize=128\negtbcompressiontype=4\negtbfolder=\n", 0, 0, 0, DEF, 4, ""},
+    {"key case ignored", "LOGFILE=1\nKibitz=1\n", 1, 1, 0, DEF, 4, ""},
+    {"only the character after the key", "logfile= 1\nkibitz=yes\n", 0, 0, 0, DEF, 4, ""},
+    {"last line at end of file", "logfile=1", 1, 0, 0, DEF, 4, ""},
+    {"key not in column 1", " logfile=1\n#kibitz=1\n", 0, 0, 0, DEF, 4, ""},
+    {"later resign line counts", "resign=400\nresign=600\n", 0, 0, 600, DEF, 4, ""},
+    {"integer like atoi", "resign=  -700cp\n", 0, 0, -700, DEF, 4, ""},
+    {"no digits give 0", "resign=600\nresign=abc\n", 0, 0, 0, DEF, 4, ""},
+    {"huge integer stops at the int range", "resign=99999999999\n", 0, 0, INT_MAX, DEF, 4, ""},
+    {"hashsize 100", "hashsize=100\n", 0, 0, 0, 64 * MB, 4, ""},
+    {"hashsize 65", "hashsize=65\n", 0, 0, 0, 32 * MB, 4, ""},
+    {"hashsize 128", "hashsize=64\nhashsize=128\n", 0, 0, 0, 128 * MB, 4, ""},
+    {"hashsize 6", "HASHSIZE=6\n", 0, 0, 0, 4 * MB, 4, ""},
+    {"hashsize 3", "hashsize=3\n", 0, 0, 0, 1 * MB, 4, ""},
+    {"hashsize 1", "hashsize=1\n", 0, 0, 0, 1 * MB, 4, ""},
+    {"hashsize 2048", "hashsize=2048\n", 0, 0, 0, 2048 * MB, 4, ""},
+    {"hashsize 3000", "hashsize=3000\n", 0, 0, 0, 2048 * MB, 4, ""},
+    {"hashsize 0 keeps the default", "hashsize=64\nhashsize=0\n", 0, 0, 0, DEF, 4, ""},
+    {"hashsize -5 keeps the default", "hashsize=-5\n", 0, 0, 0, DEF, 4, ""},
+    {"hashsize 4096 keeps the default", "hashsize=4096\n", 0, 0, 0, DEF, 4, ""},
+    {"hashsize 5000 keeps the default", "hashsize=5000\n", 0, 0, 0, DEF, 4, ""},
+    {"compression", "egtbcompressiontype=8\n", 0, 0, 0, DEF, 8, ""},
+    {"folder", "egtbfolder=/tb/gaviota;/more\n", 0, 0, 0, DEF, 4, "/tb/gaviota;/more"},
+    {"folder cut at a blank", "egtbfolder=C:\\tb files\\x\n", 0, 0, 0, DEF, 4, "C:\\tb"},
+    {"folder with CR LF", "EGTBFOLDER=/tb\r\n", 0, 0, 0, DEF, 4, "/tb"},
+    {"folder key without a value", "egtbfolder=/tb\negtbfolder", 0, 0, 0, DEF, 4, ""},
+    {"long line read in pieces", std::string(255, 'x') + "resign=700\n", 0, 0, 700, DEF, 4, ""},
+    {"long folder cut at the piece",
+     "egtbfolder=" + std::string(300, 'a') + "\n", 0, 0, 0, DEF, 4, nullptr},
+    {"zero byte ends the file", Bytes("resign=500\n\0resign=900\nkibitz=1\n"), 0, 0, 500, DEF, 4, ""},
+};
+
+// Runs ReadConfig from a fresh directory holding the given Vardeno.ini, or none.
+class ConfigTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/vardeno-config-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        dir = szTemplate;
+        oldDir = std::filesystem::current_path();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void Read(const std::string* text) {
+        if (text) {
+            FILE* file = fopen((dir / "Vardeno.ini").c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            fwrite(text->data(), 1, text->size(), file);
+            fclose(file);
+        }
+        // the start values of the settings
+        bLog = 0;
+        bKibitz = 0;
+        nResign = 0;
+        nHashEntries = DEFAULT_HASH_ENTRIES;
+        nEgtbCompression = 4;
+        egtbFolder[0] = 0;
+        std::filesystem::current_path(dir);
+        ReadConfig();
+        std::filesystem::current_path(oldDir);
+    }
+
+    std::filesystem::path dir, oldDir;
+};
+
+TEST_F(ConfigTest, Settings) {
+    for (const ConfigCase& c : configCases) {
+        SCOPED_TRACE(c.szName);
+        Read(&c.text);
+        EXPECT_EQ(bLog, c.bLog);
+        EXPECT_EQ(bKibitz, c.bKibitz);
+        EXPECT_EQ(nResign, c.nResign);
+        EXPECT_EQ(nHashEntries, c.nHashEntries);
+        EXPECT_EQ(nEgtbCompression, c.nEgtbCompression);
+        std::string folder = c.szFolder ? c.szFolder : std::string(255 - 11, 'a');
+        EXPECT_EQ(std::string(egtbFolder), folder);
+    }
+}
+
+TEST_F(ConfigTest, MissingFileKeepsDefaultsAndSaysSo) {
+    testing::internal::CaptureStdout();
+    Read(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "# Vardeno.ini initialization file not found!\n");
+    EXPECT_EQ(bLog, 0);
+    EXPECT_EQ(nHashEntries, DEFAULT_HASH_ENTRIES);
+    EXPECT_EQ(nEgtbCompression, 4);
+}
+
+}  // namespace
