@@ -194,8 +194,9 @@ static const int mostMoves[6] = {8, 27, 14, 13, 8, 12};
 // a king steps only where nothing attacks it with the king itself lifted. A
 // move gives check when it lands on a checking square of its kind, or when it
 // uncovers one of our sliders by leaving that slider's line to the king.
-void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int capturesOnly) {
-    const int s = pos.nSideToMove, o = 1 - s;
+template <int s>
+static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int capturesOnly) {
+    constexpr int o = 1 - s;
     const Bitboard own = pos.bbColour[s], enemy = pos.bbColour[o], occ = pos.bbAll;
     const Bitboard ownKing = pos.bbPieces[KING][s], enemyKing = pos.bbPieces[KING][o];
 
@@ -348,32 +349,22 @@ void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int captur
     const int forward = s == WHITE ? -8 : 8;
     const Bitboard pawns = pos.bbPieces[PAWN][s];
 
-    // Most pawns move by shifts of the whole set: the origins of each kind of
-    // step, in the order their destinations ascend, and each pawn then writes
-    // its four candidates, keeping those its origin bit allows. Pawns that are
+    // Most pawns take their pushes from shifts of the whole set, read back by
+    // origin, and their captures from their own diagonals. Pawns that are
     // pinned, uncover a check, promote, may take en passant or stand where no
     // pawn moves go square by square.
     const Bitboard plain = pawns & ~(pinned | discoverers | promotionRank | backRank |
                                      (epBit ? pawnAttackers[s][epTarget] : 0));
     const Bitboard empty = ~occ;
+    // the double step is tested before the single step is cut to the evasion squares
     Bitboard single = (s == WHITE ? plain >> 8 : plain << 8) & empty;
     Bitboard twice = (s == WHITE ? (single & rankMask[5]) >> 8 : (single & rankMask[2]) << 8) & empty;
     if (capturesOnly) single = twice = 0;
     single &= evasion;
     twice &= evasion;
-    const Bitboard west = (s == WHITE ? (plain & ~fileMask[0]) >> 9 : (plain & ~fileMask[0]) << 7) & enemy & evasion;
-    const Bitboard east = (s == WHITE ? (plain & ~fileMask[7]) >> 7 : (plain & ~fileMask[7]) << 9) & enemy & evasion;
-    struct PawnStep {
-        Bitboard origins;
-        int offset;
-        bool capture;
-    };
-    const PawnStep steps[4] = {
-        s == WHITE ? PawnStep{twice << 16, -16, false} : PawnStep{west >> 7, 7, true},
-        s == WHITE ? PawnStep{west << 9, -9, true} : PawnStep{single >> 8, 8, false},
-        s == WHITE ? PawnStep{single << 8, -8, false} : PawnStep{east >> 9, 9, true},
-        s == WHITE ? PawnStep{east << 7, -7, true} : PawnStep{twice >> 16, 16, false},
-    };
+    const Bitboard captureTargets = enemy & evasion;
+    const Bitboard singleOrigins = s == WHITE ? single << 8 : single >> 8;
+    const Bitboard twiceOrigins = s == WHITE ? twice << 16 : twice >> 16;
 
     Bitboard movers = pawns;
     while (movers) {
@@ -381,16 +372,10 @@ void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int captur
         const uint64_t fromBits = (uint64_t)from << 48;
 
         if ((plain >> from) & 1) {
-            // Slots are counted apart from the writes, so the four stores do
-            // not wait on one another.
-            int slot[5] = {0};
-            for (int i = 0; i < 4; i++) slot[i + 1] = slot[i] + (int)((steps[i].origins >> from) & 1);
-            for (int i = 0; i < 4; i++) {
-                const int to = from + steps[i].offset;
-                const uint32_t flags = (steps[i].capture ? MF_CAPTURE : 0) | (uint32_t)((pawnChecks >> to) & 1) << 7;
-                Put(out[slot[i]], fromBits, to, flags, steps[i].capture ? captureScores[PAWN][pos.board[to] & 7] : 0);
-            }
-            out += slot[4];
+            constexpr int UP = s == WHITE ? -8 : 8;
+            Bitboard targets = (pawnMoves[s][from] & ~fileMask[from & 7] & captureTargets) |
+                               ((singleOrigins >> from) & 1) << (from + UP) | ((twiceOrigins >> from) & 1) << (from + 2 * UP);
+            emitTargets(from, PAWN, targets, pawnChecks);
             continue;
         }
 
@@ -435,4 +420,11 @@ void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int captur
     }
 
     count = (uint16_t)(out - list);
+}
+
+void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int capturesOnly) {
+    if (pos.nSideToMove == WHITE)
+        GenerateFast<WHITE>(pos, list, count, capturesOnly);
+    else
+        GenerateFast<BLACK>(pos, list, count, capturesOnly);
 }
