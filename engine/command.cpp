@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/perft.h"
+#include "egtb/egtb.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
 #include "engine/platform.h"
+#include "eval/eval.h"
+#include "search/hash.h"
 #include "search/search.h"
 
 // Deeper counts would run for ages; the bound keeps perft's frames off the end of the stack.
@@ -34,9 +39,11 @@ static int DeferToLoop(int command) {
     return 1;
 }
 
-// Ends the process.
+// Ends the process: statistics into the log, tables freed, log closed.
 static void ShutDown() {
+    ReleaseHashTables();
     CloseLog();
+    CloseTablebases();
     exit(0);
 }
 
@@ -128,6 +135,29 @@ static void HandlePerft() { CountLeaves(0); }
 
 static void HandleDivide() { CountLeaves(1); }
 
+// The static score of the game position with its trace, or the tablebases'
+// answer with five men or fewer. Their markers for no answer (-1, 1) are no
+// scores, so the evaluation stands in for them.
+static void HandleEval() {
+    if (nEngineMode != ENGINE_IDLE) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    bEvalTrace = 1;
+    int score = -1;
+    if (PopCount(gamePosition.bbAll) <= 5) score = ProbeTablebases(gamePosition, 0);
+    if (score == -1 || score == 1) score = Evaluate(gamePosition, -32768, 32768);
+    printf("score = %d\n", score);
+    if (gamePosition.nSideToMove == BLACK) score = -score;
+    char szFen[96];
+    printf("static evaluation of %s = %d, sig = %016" PRIX64 "\n", WriteFen(gamePosition, szFen), score,
+           ComputeSig(gamePosition));
+    PrintPrompt();
+    WriteLog("< Finished eval\n");
+    bEvalTrace = 0;
+}
+
 static void HandleQuit() { ShutDown(); }
 
 static void HandleExit() {
@@ -191,6 +221,7 @@ static const CommandEntry commands[] = {
     {"loadfen", HandleSetboard},
     {"perft", HandlePerft},
     {"divide", HandleDivide},
+    {"eval", HandleEval},
     {"quit", HandleQuit},
     {"exit", HandleExit},
 };

@@ -1,6 +1,7 @@
 #include "engine/loop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -11,6 +12,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
+#include "search/hash.h"
 #include "search/search.h"
 
 void StartUp() {
@@ -45,7 +47,12 @@ static void RunEngineLoop() {
 }
 
 void StartEngine() {
+    if (!AllocateHashTables()) {
+        printf("Unable to allocate hash table...exiting\n");
+        exit(0);
+    }
     InitAttackTables();
+    InitTablebases();
     NewGame(gamePosition);
     nEngineSide = NO_SIDE;
     bCommandPending = 0;
@@ -60,6 +67,7 @@ void StartEngine() {
 }
 
 void NewGame(Position& pos) {
+    ClearHashTables(1);
     SetupStartPosition(pos);
     memset(gameHistory, 0, sizeof gameHistory);
     bBookMovePlayed = 1;

@@ -2,9 +2,61 @@
 
 #include <cstdint>
 
+#include "board/board.h"
+
 const uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 megabytes of 16-byte slots
 
+const uint32_t EVAL_HASH_ENTRIES = 2097152;  // 32 megabytes
+const uint32_t PAWN_HASH_ENTRIES = 1048576;  // 16 megabytes
+
+// Bound bits of a transposition-table slot; 0 only in a slot never written.
+enum { HASH_THREAT = 0x01, HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
+
+// Scores of this size or more are mates, stored relative to the node.
+const int MATE_BOUND = 16383;
+
+// One slot of the transposition table.
+struct HashEntry {
+    uint64_t key;        // the whole sig of the position
+    int16_t score;
+    uint16_t moveFlags;  // nFlags of the stored move
+    uint8_t bound;       // HASH_* bits
+    uint8_t depth;       // remaining depth of the node that stored it
+    uint8_t from;        // 255: no move
+    uint8_t to;
+};
+
+// One slot of the evaluation table: the side to move's score before clamping.
+struct EvalHashEntry {
+    uint64_t key;
+    int16_t score;
+};
+
+// One slot of the pawn table: the pawn-structure score, White's view.
+struct PawnHashEntry {
+    uint64_t key;        // pawn key: pawns, kings, rooks and queens
+    int16_t score;
+};
+
+static_assert(sizeof(HashEntry) == 16 && sizeof(EvalHashEntry) == 16 && sizeof(PawnHashEntry) == 16);
+
 extern uint32_t nHashEntries;    // transposition-table slots, a power of two; from hashsize=
+extern HashEntry* transTable;    // nHashEntries slots
+extern EvalHashEntry* evalTable; // EVAL_HASH_ENTRIES slots, or null: evaluate without it
+extern PawnHashEntry* pawnTable; // PAWN_HASH_ENTRIES slots, or null
+
+// Table statistics. The first six are counted only while logging, over the
+// transposition and pawn tables; the evaluation table's four always.
+extern int nHashProbes;
+extern int nHashHits;
+extern int nHashZeroes;          // misses on a slot never written
+extern int nHashReturns;         // probes that ended the node with a score
+extern int nHashSaves;
+extern int nHashBails;           // pawn stores skipped: the slot held the key already
+extern int nEvalProbes;
+extern int nEvalHits;
+extern int nEvalSaves;
+extern int nEvalBails;
 
 // clock settings
 extern int nThinkTime;           // target per move: ms after time, s after st, -1 in analysis
