@@ -17,6 +17,7 @@
 #include "engine/loop.h"
 #include "engine/platform.h"
 #include "eval/eval.h"
+#include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 
@@ -167,6 +168,65 @@ static void HandleExit() {
     nEngineSide = NO_SIDE;
 }
 
+// The engine takes the side to move and starts thinking in the loop.
+static void HandleGo() {
+    if (nEngineMode != ENGINE_IDLE) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    nEngineSide = gamePosition.nSideToMove;
+    WriteLog("< Finished go\n");
+}
+
+// Fixed seconds per move.
+static void HandleSt() {
+    sscanf(szLine, "st %d", &nThinkTime);
+    bFixedTime = 1;
+    bFixedDepth = 0;
+    nPollMask = 12287;
+    WriteLog("< Finished st\n");
+    PrintPrompt();
+}
+
+// Fixed depth per move.
+static void HandleSd() {
+    sscanf(szLine, "sd %d", &nMaxDepth);
+    bFixedDepth = 1;
+    bFixedTime = 0;
+    nPollMask = 12287;
+    WriteLog("< Finished sd\n");
+    PrintPrompt();
+}
+
+// Moves per control and increment; the base time comes with the time command.
+static void HandleLevel() {
+    char szWord[256], szBase[256];
+    int moves = 0, increment = 0;
+    sscanf(szLine, "%255s %d %255s %d", szWord, &moves, szBase, &increment);
+    // A negative count would wrap to a huge unsigned number and plan the whole
+    // clock for one move.
+    nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
+    nFischerInc = increment > 0 ? (uint32_t)increment * 900 : 0;
+    bFixedTime = 0;
+    bFixedDepth = 0;
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+    WriteLog("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", (int)nFischerInc, (int)nLevelMoves);
+}
+
+// Our clock in centiseconds.
+static void HandleTime() {
+    int centiseconds = 0;
+    sscanf(szLine, "time %d", &centiseconds);
+    if (centiseconds <= 0) {
+        WriteLog("Clock is negative = %d!\n", centiseconds);
+        centiseconds = 0;
+    }
+    SetClock(centiseconds);
+    PrintPrompt();
+    WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, (int)nGameMove);
+}
+
 // Any word that is no command: a move of the side to move in the game.
 static void HandleMove() {
     WriteLog("In move handling with %s\n", szCommand);
@@ -224,6 +284,11 @@ static const CommandEntry commands[] = {
     {"eval", HandleEval},
     {"quit", HandleQuit},
     {"exit", HandleExit},
+    {"go", HandleGo},
+    {"st", HandleSt},
+    {"sd", HandleSd},
+    {"level", HandleLevel},
+    {"time", HandleTime},
 };
 
 void HandleCommand() {

@@ -6,6 +6,9 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
 #include "engine/config.h"
@@ -13,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "search/hash.h"
+#include "search/root.h"
 #include "search/search.h"
 
 void StartUp() {
@@ -37,10 +41,139 @@ void StartUp() {
     PrintBanner();
 }
 
-// Until the search exists the loop only waits for lines and hands them over.
+// The first legal move in the order the search would try it: what the engine
+// plays when it must move before any root move has been searched.
+static Move FallbackMove() {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(gamePosition, list, count, 0);
+    int best = 0;
+    for (int i = 1; i < count; i++)
+        if (list[i].nScore > list[best].nScore) best = i;
+    return list[best];
+}
+
+// Plays the move on the game position and records it; 0 when the history is
+// full and the move cannot be taken.
+static int PlayMove(Move& move) {
+    char szMove[16];
+    MoveToText(szMove, move, 1);
+    if (nGameMove >= GAME_HISTORY_SIZE) {
+        WriteLog("< Game history full, move not played:%s\n", szMove + 5);
+        printf("< Game history full, move not played:%s\n", szMove + 5);
+        nEngineSide = NO_SIDE;
+        return 0;
+    }
+    printf("\n%s\n", szMove);
+    fflush(stdout);
+    MakeMove(move, gamePosition);
+    WriteLog("< %s, nFifty=%d\n", szMove, gamePosition.nFifty);
+    RecordMove(move);
+    return 1;
+}
+
+static void AnnounceResult(int score) {
+    if (score == MATE_SCORE - 1) {
+        const char* szResult = nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
+        WriteLog("%s", szResult);
+        printf("%s", szResult);
+    } else {
+        AnnounceDraw();
+    }
+    if (nResign < 500) return;
+    if (score > -nResign) {
+        nResignCount = 0;
+        return;
+    }
+    if (++nResignCount >= 4) {
+        const char* szResign = nEngineSide == WHITE ? "0-1 {Vardeno resigns}\n" : "1-0 {Vardeno resigns}\n";
+        WriteLog("%s", szResign);
+        printf("%s", szResign);
+    }
+}
+
+// No legal move for the side the engine plays.
+static void AnnounceNoMove() {
+    printf(InCheck(gamePosition, nEngineSide) ? "I lost\n" : "1/2-1/2 {Stalemate}\n");
+    fflush(stdout);
+    nEngineSide = NO_SIDE;
+}
+
+// Iterative deepening until the clock, a command, a mate, the depth limit or
+// a single legal move ends it; returns the last iteration's score.
+static int Deepen(int rootMoves) {
+    int score = 0;
+    bool mateSeen = false;
+    for (;;) {
+        score = SearchRoot(nIterationDepth);
+        if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) break;
+        if (rootLine.nCount == 0 && savedLine.nCount == 0) break;  // no legal move
+        if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || nIterationDepth >= 5)) break;
+        // a mate is played once a second iteration confirms it
+        if (nIterationDepth >= 5 && score >= MATE_SCORE - nIterationDepth && nEngineMode == ENGINE_THINKING) {
+            if (mateSeen) break;
+            mateSeen = true;
+        } else {
+            mateSeen = false;
+        }
+        if (bFixedDepth && nIterationDepth >= nMaxDepth) break;
+        if (++nIterationDepth > MAX_PLY) break;
+    }
+    return score;
+}
+
+static void Think() {
+    bBookMovePlayed = 0;
+    nStartTime = (int)GetTickCount();
+    nPonderTime = 0;
+    nIterationDepth = 1;
+    nLastIterationScore = nIterationScore = NO_SCORE;
+    nNodes = 0;
+    WriteLog("think start, setting to ENGINE_THINKING\n");
+    nEngineMode = ENGINE_THINKING;
+    nEngineCommand = COMMAND_NONE;
+    Move list[MAX_MOVES];
+    uint16_t rootMoves;
+    GenerateMoves(gamePosition, list, rootMoves, 0);
+
+    int score = Deepen(rootMoves);
+
+    // after the search: play, or report that there is nothing to play
+    if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
+        if (savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT) AnnounceNoMove();
+    } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT) {
+        if (rootLine.nCount == 0 && rootMoves > 0) {
+            // Stopped before the first root move was searched: move at once.
+            bestMove = FallbackMove();
+            score = 0;
+        } else if (score == -INFINITE_SCORE || score == INFINITE_SCORE) {
+            score = nLastScore;
+        } else {
+            nLastScore = score;
+        }
+        if (rootLine.nCount > 0) PrintThinkingLine(score, gamePosition.nSideToMove, "", 1);
+        if (rootMoves > 0 && PlayMove(bestMove)) AnnounceResult(score);
+    }
+
+    WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
+    // hold
+    WriteLog("Engine holding...\n");
+    PrintPrompt();
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_NONE;
+}
+
 static void RunEngineLoop() {
     for (;;) {
         fflush(stdout);
+        if (nEngineSide == gamePosition.nSideToMove) {
+            Think();
+            continue;
+        }
+        if (bCommandPending) {
+            HandleCommand();
+            continue;
+        }
         WriteLog("waiting for input\n");
         if (ReadCommandLine(1) == 1) HandleCommand();
     }
@@ -68,6 +201,7 @@ void StartEngine() {
 
 void NewGame(Position& pos) {
     ClearHashTables(1);
+    ClearSearchTables();
     SetupStartPosition(pos);
     memset(gameHistory, 0, sizeof gameHistory);
     bBookMovePlayed = 1;

@@ -1,7 +1,8 @@
 #include "engine/loop.h"
+#include "engine/platform.h"
 
 int main() {
     StartUp();
-    StartEngine();
+    RunWithLargeStack(StartEngine);
     return 0;
 }

@@ -24,3 +24,7 @@ uint32_t GetTickCount();
 
 // 0 when the folder exists afterwards, -1 when it could not be made.
 int CreateFolder(const char* szPath);
+
+// Runs the procedure on a thread of its own with room for the deepest search
+// (every ply keeps its move list and lines in its frame) and waits for it.
+void RunWithLargeStack(void (*procedure)());

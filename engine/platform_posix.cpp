@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,4 +43,25 @@ uint32_t GetTickCount() {
 int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
     return -1;
+}
+
+const size_t ENGINE_STACK_SIZE = 64u << 20;
+
+static void* RunProcedure(void* procedure) {
+    ((void (*)())procedure)();
+    return nullptr;
+}
+
+void RunWithLargeStack(void (*procedure)()) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, ENGINE_STACK_SIZE);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, RunProcedure, (void*)procedure) != 0) {
+        // No thread to be had: the process stack has to do.
+        procedure();
+    } else {
+        pthread_join(thread, nullptr);
+    }
+    pthread_attr_destroy(&attributes);
 }

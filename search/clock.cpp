@@ -1,3 +1,7 @@
+#include "search/clock.h"
+
+#include "engine/engine.h"
+#include "engine/platform.h"
 #include "search/search.h"
 
 int nThinkTime = 1000;
@@ -6,3 +10,64 @@ uint32_t nFischerInc;
 int nRemainingClock;
 int bFixedTime;
 int nPollMask = 8191;
+
+const int CLOCK_RESERVE = 2000;       // ms never planned for
+const int SHORT_CLOCK = 120000;       // up to two minutes left, plan for more moves
+
+// Poll often when the target is short: by whole seconds of the target.
+static int PollMaskForSeconds(uint32_t seconds) {
+    if (seconds >= 60) return 32767;
+    if (seconds >= 30) return 20479;
+    if (seconds >= 10) return 12287;
+    if (seconds >= 5) return 8191;
+    if (seconds >= 2) return 4095;
+    if (seconds >= 1) return 2047;
+    return 511;
+}
+
+void SetClock(int centiseconds) {
+    int clock = centiseconds <= 0 ? 0 : centiseconds * 10;
+    nRemainingClock = clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0;
+    if (bFixedTime) return;
+
+    int divisor = nRemainingClock <= SHORT_CLOCK ? 60 : 40;
+    if (nFischerInc != 0) {
+        nThinkTime = nRemainingClock / divisor + (int)nFischerInc;
+    } else if (nLevelMoves != 0) {
+        uint32_t played = ((nGameMove + 1) / 2) % nLevelMoves;
+        nThinkTime = (int)((uint32_t)nRemainingClock / (nLevelMoves - played));
+    } else {
+        nThinkTime = nRemainingClock / divisor;
+    }
+    nPollMask = PollMaskForSeconds((uint32_t)nThinkTime / 1000);
+}
+
+// How long the search may run on past the target when the root score has
+// dropped by drop to score; 0 when it must stop now.
+static uint32_t ExtraLimit(int drop, int score, uint32_t target) {
+    if (drop <= 10) return 0;
+    if (drop <= 50 && score >= 150) return 0;
+    if (drop <= 25) return score <= 50 ? target * 3 / 2 : 0;
+    if (drop <= 50) return score <= 100 ? target * 2 : target * 3 / 2;
+    if (drop <= 100) return score <= 100 ? target * 4 : target * 2;
+    return score <= 100 ? (uint32_t)nRemainingClock / 2 : target * 4;
+}
+
+int CheckClock() {
+    if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
+    uint32_t now = GetTickCount();
+    if (bFixedTime) return now - (uint32_t)nStartTime < (uint32_t)nThinkTime * 1000;
+    if (bFixedDepth) return 1;
+
+    uint32_t elapsed = now - (uint32_t)nStartTime - (uint32_t)nPonderTime;
+    if (elapsed > ((uint32_t)nRemainingClock + nFischerInc) / 2) return 0;
+    if (bRootFailHigh || bRootFailLow) return 1;
+    if (elapsed < (uint32_t)nThinkTime) return 1;
+
+    // The target is reached: go on only while the root is in trouble.
+    int current = nIterationScore, previous = nLastIterationScore;
+    if (current == NO_SCORE) return savedLine.nCount == 0;
+    if (current >= previous || current > 200) return 0;
+    uint32_t limit = ExtraLimit(previous - current, current, (uint32_t)nThinkTime);
+    return limit != 0 && elapsed <= limit;
+}

@@ -65,3 +65,46 @@ extern uint32_t nFischerInc;     // increment per move in ms, less a tenth (seco
 extern int nRemainingClock;      // our clock from the last time command less 2000 ms, at least 0
 extern int bFixedTime;           // st is in force: nThinkTime seconds per move
 extern int nPollMask;            // poll input and clock when (nodes & nPollMask) == 0
+
+// search state
+const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation
+const int KILLER_PLIES = 130;
+const int NO_SCORE = 57005;          // no iteration score yet
+const int INFINITE_SCORE = 32768;    // the widest window is -32768 to 32768
+const int MATE_SCORE = 32767;        // mated at ply n scores n - 32767
+
+// A principal variation.
+struct PvLine {
+    int nCount;
+    Move moves[MAX_PLY];
+};
+
+struct KillerSlot {
+    Move move;
+    int nScore;
+};
+
+extern Position searchPosition;      // copy of the game position that the search plays on
+extern Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];  // the game's moves, then the search's
+extern int nPathLength;              // valid entries of searchPath
+extern int nPly;                     // distance of the current node from the root
+extern uint64_t nNodes;              // nodes of the whole search, all iterations
+extern int nExtensions;              // extensions active on the current path
+extern int nQPly;                    // quiescence plies below the principal search's leaf
+extern int historyTable[64][64];     // by from and to; cleared by NewGame only
+extern KillerSlot killerMoves[KILLER_PLIES][2];
+
+// root state
+extern PvLine rootLine;              // principal variation of the current iteration
+extern PvLine savedLine;             // principal variation of the last good result
+extern int nIterationDepth;          // 1 to 128
+extern int nLastIterationScore;      // score of the last iteration with a result, or NO_SCORE
+extern int nIterationScore;          // best root score of this iteration so far, or NO_SCORE
+extern int bRootFailLow;             // the root's first move failed low in this iteration
+extern int bRootFailHigh;            // the latest new root best failed high below 300
+
+// Forgets killers and history: a new game.
+void ClearSearchTables();
+
+// Zeroes every killer slot, scores to -32768: a new search.
+void ClearKillers();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+const int BENCH_DEPTH = 9;
+const uint32_t BENCH_HASH_ENTRIES = 1048576;  // 16 megabytes, whatever the settings say
+
+// Searches the bench positions to the given depth, each from a new game with
+// a table of BENCH_HASH_ENTRIES slots, no book, no tablebases, no input.
+// With print, one line per position; returns the total node count.
+uint64_t RunBench(int depth, int print);

@@ -1,0 +1,9 @@
+#pragma once
+
+// Sets the remaining clock, the target time per move and the poll mask from
+// our clock in centiseconds (the time command). Under st the fixed seconds per
+// move stay in force and only the remaining clock is recorded.
+void SetClock(int centiseconds);
+
+// 1 while the search may go on, 0 when the time is up.
+int CheckClock();

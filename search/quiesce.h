@@ -1,0 +1,20 @@
+#pragma once
+
+#include "board/board.h"
+#include "search/search.h"
+
+// Captures and queen promotions (every evasion in check) below the principal
+// search's leaves; the score lies within [alpha, beta].
+int Quiesce(int alpha, int beta, PvLine& line);
+
+// What side gains by taking the piece of capturedType on sq and going on
+// recapturing with its least valuable piece while that pays; never negative.
+int SeeRecapture(int sq, int capturedType, int side);
+
+// Reads a waiting command line and hands it over, then asks the clock; 0 when
+// the search must stop. The principal and quiescence searches call it when
+// their node count meets the poll mask.
+int PollInputAndClock();
+
+// The move, then the child's line.
+void ExtendLine(PvLine& line, const Move& move, const PvLine& child);

@@ -1,0 +1,149 @@
+#include "search/root.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "board/notation.h"
+#include "egtb/egtb.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "search/principal.h"
+#include "search/search.h"
+
+const int ASPIRATION_WINDOW = 40;
+const int ASPIRATION_WIDENING = 110;
+const int FAIL_HIGH_TROUBLE = 300;   // a fail high below this still counts as a root in trouble
+const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
+const int THINKING_TEXT_SIZE = 512;
+
+int SearchRoot(int depth) {
+    nIterationScore = NO_SCORE;
+    nExtensions = 0;
+    nPly = 0;
+    bRootFailLow = 0;
+    bRootFailHigh = 0;
+
+    searchPosition = gamePosition;
+    std::memcpy(searchPath, gameHistory, sizeof gameHistory);
+    nPathLength = (int)nGameMove;
+    rootLine.nCount = 0;
+
+    if (depth == 1) {
+        nLastIterationScore = NO_SCORE;
+        savedLine.nCount = 0;
+        ClearKillers();
+    }
+
+    int score;
+    if (depth == 1 || (bEgtbFound && pieces <= 5)) {
+        score = Search(depth, -INFINITE_SCORE, INFINITE_SCORE, rootLine, 0);
+        if (nEngineCommand == COMMAND_ABORT) return 0;
+    } else {
+        int lo = nLastIterationScore - ASPIRATION_WINDOW;
+        int hi = nLastIterationScore + ASPIRATION_WINDOW;
+        for (int attempt = 1;; attempt++) {
+            if (attempt >= 3) {
+                lo = -INFINITE_SCORE;
+                hi = INFINITE_SCORE;
+            } else if (lo < -INFINITE_SCORE) {
+                lo = -INFINITE_SCORE;
+            } else if (hi > INFINITE_SCORE) {
+                hi = INFINITE_SCORE;
+            }
+            score = Search(depth, lo, hi, rootLine, 0);
+            if (nEngineCommand == COMMAND_ABORT) return 0;
+            if (nEngineCommand == COMMAND_STOP || (lo < score && score < hi)) break;
+            // The failed attempt's line is the best found so far: after a
+            // fail high it starts with the move that failed high.
+            savedLine = rootLine;
+            rootLine.nCount = 0;
+            if (score <= lo)
+                lo -= ASPIRATION_WIDENING;
+            else
+                hi += ASPIRATION_WIDENING;
+        }
+    }
+
+    if (rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
+        // Nothing finished in this iteration: fall back on the last result,
+        // and on no move at all when there is none.
+        if (savedLine.nCount > 0)
+            bestMove = savedLine.moves[0];
+        else
+            bestMove = Move{};
+        rootLine = savedLine;
+        return nLastIterationScore;
+    }
+    bestMove = rootLine.moves[0];
+    nLastIterationScore = score;
+    savedLine = rootLine;
+    return score;
+}
+
+void ReportRootMove(int v, int alpha, int beta) {
+    bRootFailHigh = 0;
+    const char* szMark = "";
+    if (v <= alpha) {
+        szMark = "?";
+        bRootFailLow = 1;
+    } else if (v >= beta) {
+        szMark = "!";
+        if (v < FAIL_HIGH_TROUBLE) bRootFailHigh = 1;
+    }
+    PrintThinkingLine(v, searchPosition.nSideToMove, szMark, 0);
+}
+
+// Appends to the thinking text what fits of it; returns false when it did not fit.
+static bool Append(char* szText, const char* szMore) {
+    size_t used = std::strlen(szText), more = std::strlen(szMore);
+    if (used + more >= (size_t)THINKING_TEXT_SIZE) return false;
+    std::memcpy(szText + used, szMore, more + 1);
+    return true;
+}
+
+void PrintThinkingLine(int score, int side, const char* szMark, int kibitz) {
+    if (nEngineMode == ENGINE_ANALYZING && side == BLACK) score = -score;
+
+    uint32_t elapsed = GetTickCount() - (uint32_t)nStartTime;
+    char szText[THINKING_TEXT_SIZE];
+    std::snprintf(szText, sizeof szText, "%2d %5d %6u %9" PRIu64 " ", nIterationDepth, score, elapsed / 10, nNodes);
+
+    char szMove[16];
+    if (nEngineMode == ENGINE_PONDERING) {
+        char szPonder[32];
+        std::snprintf(szPonder, sizeof szPonder, "(%s) ", MoveToText(szMove, ponderMove, 0));
+        Append(szText, szPonder);
+    }
+
+    // The moves that fit, keeping room for the speed and the line end; a
+    // mating line ends with the mating move.
+    char szSpeed[48] = "";
+    if (elapsed != 0) std::snprintf(szSpeed, sizeof szSpeed, "(%" PRIu64 " KNPS)", nNodes / elapsed);
+    const size_t reserve = std::strlen(szSpeed) + 2;
+    for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
+        MoveToText(szMove, rootLine.moves[i], 0);
+        if (std::strlen(szText) + std::strlen(szMove) + 1 + reserve >= sizeof szText) break;
+        Append(szText, szMove);
+        if (i == 0) {
+            // the mark takes what room is left
+            size_t used = std::strlen(szText);
+            std::snprintf(szText + used, sizeof szText - used - reserve, "%s", szMark);
+        }
+        Append(szText, " ");
+    }
+    Append(szText, szSpeed);
+    Append(szText, "\n");
+
+    if (bPost) printf("%s", szText);
+    if (kibitz && (bKibitz || bComputerOpponent)) {
+        printf("tellics kibitz %s\n", szText);
+        if (score >= MATE_IN_TEXT) {
+            int movesToMate = (MATE_SCORE - 1 - score) / 2;
+            if (movesToMate > 0) printf("tellics kibitz Mate in %d", movesToMate);
+        }
+    }
+    WriteLog("%s", szText);
+    fflush(stdout);
+}

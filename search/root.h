@@ -1,0 +1,16 @@
+#pragma once
+
+// One iteration at the root inside an aspiration window around the last
+// score; returns the iteration's score, or the last good result's when the
+// iteration found none. bestMove is the first move of the line kept; it is
+// cleared when no line exists at all.
+int SearchRoot(int depth);
+
+// Called by the search whenever a root move becomes best: prints the thinking
+// line with "!" after a fail high and "?" after a fail low.
+void ReportRootMove(int v, int alpha, int beta);
+
+// Prints (while posting), logs and, with kibitz allowed and wanted, kibitzes
+// one thinking line of rootLine. side is the side to move at the root, used
+// for the point of view in analysis.
+void PrintThinkingLine(int score, int side, const char* szMark, int kibitz);
