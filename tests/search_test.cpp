@@ -1,0 +1,362 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board/makemove.h"
+#include "engine/engine.h"
+#include "engine/loop.h"
+#include "engine/platform.h"
+#include "search/bench.h"
+#include "search/clock.h"
+#include "search/hash.h"
+#include "search/principal.h"
+#include "search/quiesce.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "tests/test_positions.h"
+
+namespace {
+
+const char* const MIDDLE_GAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Search tests run on a quiet engine: tables allocated once, no polling of
+// the test program's input, no thinking lines.
+class SearchTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (transTable == nullptr || nHashEntries != BENCH_HASH_ENTRIES) {
+            if (transTable) ReleaseHashTables();
+            nHashEntries = BENCH_HASH_ENTRIES;
+            ASSERT_TRUE(AllocateHashTables());
+        }
+    }
+
+    void SetUp() override {
+        NewGame(gamePosition);
+        nPollMask = -1;
+        bPost = 0;
+        bFixedTime = 0;
+        bFixedDepth = 1;
+        nEngineMode = ENGINE_THINKING;
+        nEngineCommand = COMMAND_NONE;
+        nStartTime = (int)GetTickCount();
+        nPonderTime = 0;
+        nNodes = 0;
+    }
+
+    void TearDown() override {
+        nEngineMode = ENGINE_IDLE;
+        bFixedDepth = 0;
+        bPost = 1;
+        nPollMask = 8191;
+    }
+
+    // Iterates to the depth from the FEN's position as the engine would.
+    static int SearchFen(const char* szFen, int depth) {
+        EXPECT_EQ(LoadTestPosition(szFen, gamePosition), 0);
+        startSig = gamePosition.sig;
+        nLastIterationScore = nIterationScore = NO_SCORE;
+        int score = 0;
+        for (nIterationDepth = 1; nIterationDepth <= depth; nIterationDepth++) score = SearchRoot(nIterationDepth);
+        return score;
+    }
+
+    // Puts a position on the search board as the root of a search at ply.
+    static void PrepareNode(const char* szFen, int ply) {
+        ASSERT_EQ(LoadTestPosition(szFen, searchPosition), 0);
+        nPly = ply;
+        nPathLength = ply;
+        nExtensions = 0;
+        nQPly = 0;
+        for (int i = 0; i < nPathLength; i++) searchPath[i] = Move{};
+    }
+};
+
+struct SearchCase {
+    const char* szFen;
+    int nDepth;
+    int nScore;
+    const char* szBest;
+};
+
+// Mate scores count plies from the root; a mate needs one ply of principal
+// search below the mating move, since the quiescence search scores a mated
+// side by its evaluation.
+const SearchCase searchCases[] = {
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, 32766, "d1d8"},
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 32766, "d1d8"},
+    {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 3, 32766, "d8d1"},
+    // mate in two, by more than one way
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 4, 32764, nullptr},
+};
+
+TEST_F(SearchTest, FindsMates) {
+    for (const SearchCase& c : searchCases) {
+        SCOPED_TRACE(c.szFen);
+        EXPECT_EQ(SearchFen(c.szFen, c.nDepth), c.nScore);
+        if (c.szBest) {
+            EXPECT_EQ(MoveText(bestMove), c.szBest);
+        }
+    }
+}
+
+TEST_F(SearchTest, RootLineAndResultAgree) {
+    int score = SearchFen(START_FEN, 5);
+    EXPECT_GT(rootLine.nCount, 0);
+    EXPECT_EQ(MoveText(bestMove), MoveText(rootLine.moves[0]));
+    EXPECT_EQ(nLastIterationScore, score);
+    // every move of the line is legal where it stands
+    Position pos = gamePosition;
+    for (int i = 0; i < rootLine.nCount; i++) {
+        Move move;
+        ASSERT_TRUE(FindMove(pos, MoveText(rootLine.moves[i]).c_str(), move)) << i;
+        MakeMove(move, pos);
+    }
+    // the search leaves the game position alone
+    EXPECT_EQ(PositionDifference(gamePosition, searchPosition), "");
+}
+
+// A position that stood before with the same side to move is a draw below
+// the root: the draw score brought into the window.
+TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
+    PrepareNode(MIDDLE_GAME, 3);
+    searchPath[0].sigAfter = searchPosition.sig;  // three plies back
+    PvLine line{};
+    EXPECT_EQ(Search(3, -100, 100, line, 0), 0);
+    EXPECT_EQ(Search(3, 50, 100, line, 0), 50);
+    EXPECT_EQ(Search(3, -100, -50, line, 0), -50);
+
+    // one ply back is the other side to move: no repetition
+    searchPath[0].sigAfter = 0;
+    searchPath[2].sigAfter = searchPosition.sig;
+    EXPECT_NE(Search(3, -100, 100, line, 0), 0);
+}
+
+TEST_F(SearchTest, FiftyMovesDrawUnlessMated) {
+    PrepareNode("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80", 1);
+    PvLine line{};
+    EXPECT_EQ(Search(3, -30000, 30000, line, 0), 0);
+
+    // mated with the counter at 100: the mate stands
+    PrepareNode("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 100 80", 1);
+    searchPosition.bInCheck = 1;
+    EXPECT_EQ(Search(3, -32768, 32768, line, 0), 1 - 32767);
+}
+
+// The deepest line of frames: a search that starts near the last ply with a
+// full game history behind it, on the engine's own large stack.
+TEST_F(SearchTest, DeepestPlyAndFullPathStayInBounds) {
+    static int score;
+    static PvLine line;
+    RunWithLargeStack([] {
+        ASSERT_EQ(LoadTestPosition(MIDDLE_GAME, searchPosition), 0);
+        nPly = MAX_PLY - 4;
+        nPathLength = GAME_HISTORY_SIZE + nPly;
+        for (int i = 0; i < nPathLength; i++) searchPath[i] = Move{};
+        nExtensions = 0;
+        line.nCount = 0;
+        score = Search(40, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
+    });
+    EXPECT_GT(score, -INFINITE_SCORE);
+    EXPECT_LT(score, INFINITE_SCORE);
+    EXPECT_LE(line.nCount, 4);
+    EXPECT_EQ(nPly, MAX_PLY - 4);
+    EXPECT_EQ(nPathLength, GAME_HISTORY_SIZE + MAX_PLY - 4);
+}
+
+struct ExchangeCase {
+    const char* szFen;
+    const char* szCapture;
+    int nRecapture;  // what the opponent wins back after the capture
+};
+
+const ExchangeCase exchangeCases[] = {
+    // rook takes a bishop guarded by a pawn; the rook behind wins the pawn back
+    {"6k1/4p3/3b4/8/3R4/8/8/3R2K1 w - - 0 1", "d4d6", 400},
+    {"6k1/4p3/3b4/8/3R4/8/8/6K1 w - - 0 1", "d4d6", 500},
+    // the king never recaptures
+    {"8/8/3k4/3n4/8/8/8/3R2K1 w - - 0 1", "d1d5", 0},
+    // pawn takes a queen guarded by a pawn: the pawn is lost, nothing more
+    {"6k1/8/4p3/3q4/4P3/8/8/6K1 w - - 0 1", "e4d5", 100},
+    // queen takes a pawn guarded by a pawn
+    {"6k1/8/4p3/3p4/8/8/3Q4/6K1 w - - 0 1", "d2d5", 950},
+    // a battery: the queen behind the rook joins in after the rook
+    {"3r2k1/3r4/8/3p4/8/8/3R4/3Q2K1 w - - 0 1", "d2d5", 500},
+};
+
+TEST_F(SearchTest, ExchangeRecaptures) {
+    for (const ExchangeCase& c : exchangeCases) {
+        SCOPED_TRACE(c.szFen);
+        ASSERT_EQ(LoadTestPosition(c.szFen, searchPosition), 0);
+        Move move;
+        ASSERT_TRUE(FindMove(searchPosition, c.szCapture, move));
+        const int capturer = TypeOf(searchPosition.board[move.from]);
+        const int mover = searchPosition.nSideToMove;
+        const Position before = searchPosition;
+        MakeMove(move, searchPosition);
+        const Position made = searchPosition;
+        EXPECT_EQ(SeeRecapture(move.to, capturer, 1 - mover), c.nRecapture);
+        EXPECT_EQ(PositionDifference(made, searchPosition), "");
+        UnmakeMove(move, searchPosition);
+        EXPECT_EQ(PositionDifference(before, searchPosition), "");
+    }
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
+    PrepareNode(START_FEN, 1);
+    PvLine line{};
+    line.nCount = 3;
+    EXPECT_EQ(Quiesce(-500, -100, line), -100);
+    EXPECT_EQ(line.nCount, 0);
+}
+
+struct ClockCase {
+    const char* szSetting;  // level, or empty
+    uint32_t nGameMoves;
+    int nCentiseconds;
+    int nRemaining;
+    int nThink;
+    int nMask;
+};
+
+const ClockCase clockCases[] = {
+    {"", 0, 6000, 58000, 966, 511},
+    {"", 0, 30000, 298000, 7450, 8191},
+    {"", 0, 0, 0, 0, 511},
+    {"", 0, -50, 0, 0, 511},
+    {"level 0 2 12", 0, 12000, 118000, 12766, 12287},
+    {"level 40 5 0", 20, 30000, 298000, 298000 / 30, 8191},
+    {"level 40 5 0", 79, 30000, 298000, 298000 / 40, 8191},
+};
+
+TEST(Clock, SetClockTable) {
+    for (const ClockCase& c : clockCases) {
+        SCOPED_TRACE(testing::Message() << c.szSetting << " time " << c.nCentiseconds);
+        nLevelMoves = 0;
+        nFischerInc = 0;
+        bFixedTime = 0;
+        int moves = 0, base = 0, increment = 0;
+        if (std::sscanf(c.szSetting, "level %d %d %d", &moves, &base, &increment) == 3) {
+            nLevelMoves = (uint32_t)moves;
+            nFischerInc = (uint32_t)increment * 900;
+        }
+        nGameMove = c.nGameMoves;
+        SetClock(c.nCentiseconds);
+        EXPECT_EQ(nRemainingClock, c.nRemaining);
+        EXPECT_EQ(nThinkTime, c.nThink);
+        EXPECT_EQ(nPollMask, c.nMask);
+    }
+    nLevelMoves = 0;
+    nFischerInc = 0;
+    nGameMove = 0;
+}
+
+TEST(Clock, FixedSecondsSurviveTimeCommands) {
+    bFixedTime = 1;
+    nThinkTime = 5;
+    nPollMask = 12287;
+    SetClock(30000);
+    EXPECT_EQ(nThinkTime, 5);
+    EXPECT_EQ(nPollMask, 12287);
+    EXPECT_EQ(nRemainingClock, 298000);
+    bFixedTime = 0;
+}
+
+struct TroubleCase {
+    int nPrevious;
+    int nCurrent;
+    int nElapsedTargets;  // elapsed time in tenths of the target
+    int bGoOn;
+};
+
+// Past the target the search goes on only while the root score has dropped.
+const TroubleCase troubleCases[] = {
+    {60, 20, 19, 1}, {60, 20, 21, 0},     // drop 40 to 20: up to twice the target
+    {160, 120, 14, 1}, {160, 120, 16, 0}, // drop 40 to 120: one and a half
+    {200, 170, 11, 0},                    // drop 30 at 170: stop
+    {60, 60, 11, 0},                      // no drop
+    {20, 15, 11, 0},                      // drop 5
+    {300, 150, 39, 1},                    // drop 150 to 150: four times
+    {NO_SCORE, NO_SCORE, 11, 0},          // nothing finished, a result exists
+};
+
+TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
+    nEngineMode = ENGINE_THINKING;
+    bFixedTime = 0;
+    bFixedDepth = 0;
+    nRemainingClock = 1000000;
+    nFischerInc = 0;
+    nThinkTime = 10000;
+    nPonderTime = 0;
+    savedLine.nCount = 1;
+    for (const TroubleCase& c : troubleCases) {
+        SCOPED_TRACE(testing::Message() << c.nPrevious << " to " << c.nCurrent << " at " << c.nElapsedTargets);
+        nLastIterationScore = c.nPrevious;
+        nIterationScore = c.nCurrent;
+        bRootFailLow = bRootFailHigh = 0;
+        nStartTime = (int)(GetTickCount() - (uint32_t)(c.nElapsedTargets * nThinkTime / 10));
+        EXPECT_EQ(CheckClock(), c.bGoOn);
+    }
+    // a root fail low holds on up to the hard limit, half the remaining clock
+    nIterationScore = nLastIterationScore = 50;
+    bRootFailLow = 1;
+    nStartTime = (int)(GetTickCount() - 400000);
+    EXPECT_EQ(CheckClock(), 1);
+    nStartTime = (int)(GetTickCount() - 600000);
+    EXPECT_EQ(CheckClock(), 0);
+    bRootFailLow = 0;
+    // pondering never stops on the clock
+    nEngineMode = ENGINE_PONDERING;
+    EXPECT_EQ(CheckClock(), 1);
+    nEngineMode = ENGINE_IDLE;
+    savedLine.nCount = 0;
+}
+
+std::string ThinkingLine(int score, const char* szMark) {
+    testing::internal::CaptureStdout();
+    PrintThinkingLine(score, WHITE, szMark, 0);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(SearchTest, ThinkingLineText) {
+    bPost = 1;
+    nEngineMode = ENGINE_THINKING;
+    Position pos;
+    ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
+    rootLine.nCount = 0;
+    for (const char* szMove : {"e2e4", "e7e5", "g1f3"}) {
+        ASSERT_TRUE(FindMove(pos, szMove, rootLine.moves[rootLine.nCount]));
+        MakeMove(rootLine.moves[rootLine.nCount++], pos);
+    }
+    nIterationDepth = 5;
+    nNodes = 45678;
+    nStartTime = (int)(GetTickCount() - 1230);
+    EXPECT_EQ(ThinkingLine(34, ""), " 5    34    123     45678 e2e4 e7e5 g1f3 (37 KNPS)\n");
+    EXPECT_EQ(ThinkingLine(34, "!"), " 5    34    123     45678 e2e4! e7e5 g1f3 (37 KNPS)\n");
+    // a mating line ends with the mating move
+    EXPECT_EQ(ThinkingLine(32766, ""), " 5 32766    123     45678 e2e4 (37 KNPS)\n");
+
+    // the longest line fits in the text, cut after the last whole move
+    rootLine.nCount = MAX_PLY;
+    for (int i = 3; i < MAX_PLY; i++) rootLine.moves[i] = rootLine.moves[i % 3];
+    rootLine.moves[5].nFlags |= MF_PROMOTION | QUEEN;
+    std::string text = ThinkingLine(12, "?");
+    EXPECT_LT(text.size(), 512u);
+    EXPECT_EQ(text.substr(text.size() - 10), "(37 KNPS)\n");
+    EXPECT_NE(text.find("e2e4? e7e5"), std::string::npos);
+    rootLine.nCount = 0;
+}
+
+TEST_F(SearchTest, BenchSignature) {
+    std::ifstream file(VARDENO_SOURCE_DIR "/tests/bench_signature.txt");
+    uint64_t expected = 0;
+    ASSERT_TRUE(file >> expected);
+    static uint64_t nodes;
+    RunWithLargeStack([] { nodes = RunBench(BENCH_DEPTH, 0); });
+    EXPECT_EQ(nodes, expected) << "a change of behaviour: update tests/bench_signature.txt and say Bench: "
+                               << nodes << " in the commit message";
+}
+
+}  // namespace
