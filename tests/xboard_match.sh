@@ -1,0 +1,52 @@
+#!/bin/bash
+# Plays two short games under a real xboard (on a virtual display) against
+# fairymax, pondering off in the first and on in the second, and checks from
+# the saved games that each ended by the rules or by adjudication: never by an
+# illegal move, a loss on time or an engine that went away.
+# Usage: xboard_match.sh <directory the engine runs from>
+set -u
+run_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+games="$work/games.pgn"
+
+xboard=$(command -v xboard || echo /usr/games/xboard)
+fairymax=$(command -v fairymax || echo /usr/games/fairymax)
+for program in "$xboard" "$fairymax" xvfb-run; do
+    command -v "$program" > /dev/null || { echo "missing $program: scripts/setup --tests installs it"; exit 1; }
+done
+
+play() {  # ponder, then the first and second engine's options
+    local ponder=$1
+    shift
+    timeout 180 xvfb-run -a "$xboard" "$@" -matchMode true -matchGames 1 -timeControl 0:20 -timeIncrement 0 \
+        -saveGameFile "$games" -saveSettingsOnExit false -popupExitMessage false -ponderNextMove "$ponder" \
+        -debugMode true -nameOfDebugFile "$work/xboard-$ponder.log" > "$work/xboard-$ponder.out" 2>&1
+    echo "xboard with pondering $ponder ended with status $?"
+}
+
+play false -fcp ./vardeno64 -fd "$run_dir" -scp "$fairymax"
+play true -fcp "$fairymax" -scp ./vardeno64 -sd "$run_dir"
+
+status=0
+count=$(grep -c '^\[Result ' "$games" 2>/dev/null || echo 0)
+if [ "$count" -ne 2 ]; then
+    echo "expected 2 saved games, found $count"
+    status=1
+fi
+grep -E '^\[(White|Black|Result) ' "$games" 2>/dev/null
+# The comment before each result says how the game ended.
+endings=$(grep -oE '\{[^}]*\} *(1-0|0-1|1/2-1/2|\*)' "$games" 2>/dev/null)
+echo "$endings"
+if grep -qE '\*$' <<< "$endings"; then
+    echo "a game was not finished"
+    status=1
+fi
+if grep -qiE 'illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false' <<< "$endings"; then
+    echo "a game ended by a fault"
+    status=1
+fi
+if [ $status -ne 0 ]; then
+    tail -n 40 "$work"/xboard-*.log
+fi
+exit $status
