@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/perft.h"
+#include "book/book.h"
 #include "egtb/egtb.h"
 #include "engine/console.h"
 #include "engine/engine.h"
@@ -30,12 +31,19 @@ static void PrintNotHandled() {
     printf("%s command not handled while engine is %s\n", szCommand, szMode);
 }
 
+// Stops a running search with the request. A pondering search first gives
+// its expected reply back, so that the game position is the real one again.
+static void StopSearch(int command) {
+    if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
+    nEngineCommand = command;
+}
+
 // A command that would change the game under a running search stops the
 // search with the given request and asks the loop for the same line again.
 // Returns 1 when the command has to wait for that.
 static int DeferToLoop(int command) {
     if (bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
-    nEngineCommand = command;
+    StopSearch(command);
     bCommandPending = 1;
     return 1;
 }
@@ -227,6 +235,182 @@ static void HandleTime() {
     WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, (int)nGameMove);
 }
 
+// The opponent's move has arrived while pondering. The expected one turns the
+// pondering search into the search for our move, on our clock from now; any
+// other stops it, and the loop thinks afresh.
+static void CheckPonderMove(const Move& move) {
+    if (move.from == ponderMove.from && move.to == ponderMove.to && move.nFlags == ponderMove.nFlags) {
+        WriteLog("Ponder hit!\n");
+        nEngineMode = ENGINE_THINKING;
+        nPonderTime = (int)(GetTickCount() - (uint32_t)nStartTime);
+        char szFen[96];
+        ProbeBook(WriteFen(gamePosition, szFen));
+        if (bookFrom[0] != 0) {
+            nEngineCommand = COMMAND_ABORT;
+            bBookMovePlayed = 1;
+        }
+        PrintPrompt();
+    } else {
+        WriteLog("No Ponder hit!\n");
+        nEngineCommand = COMMAND_STOP;
+    }
+}
+
+// force, white, black, playother and result end a search without a move.
+static bool RefusedInAnalysis() {
+    if (nEngineMode != ENGINE_ANALYZING) return false;
+    PrintNotHandled();
+    PrintPrompt();
+    return true;
+}
+
+static void AbortSearch() {
+    if (nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_ABORT);
+}
+
+// The engine plays neither side.
+static void HandleForce() {
+    if (RefusedInAnalysis()) return;
+    AbortSearch();
+    nEngineSide = NO_SIDE;
+    PrintPrompt();
+    WriteLog("< Finished force\n");
+}
+
+// Gives the move to a side without any other change; the key and the check
+// flag follow the side to move so that the record stays true.
+static void SetSideToMove(int side) {
+    if (gamePosition.nSideToMove == side) return;
+    gamePosition.nSideToMove = side;
+    gamePosition.sig ^= zobristSide[WHITE] ^ zobristSide[BLACK];
+    gamePosition.bInCheck = InCheck(gamePosition, side);
+}
+
+static void HandleWhite() {
+    if (RefusedInAnalysis()) return;
+    AbortSearch();
+    SetSideToMove(WHITE);
+    nEngineSide = BLACK;
+    PrintPrompt();
+    WriteLog("< Finished white\n");
+}
+
+static void HandleBlack() {
+    if (RefusedInAnalysis()) return;
+    AbortSearch();
+    SetSideToMove(BLACK);
+    nEngineSide = WHITE;
+    PrintPrompt();
+    WriteLog("< Finished black\n");
+}
+
+static void HandlePlayother() {
+    if (RefusedInAnalysis()) return;
+    AbortSearch();
+    nEngineSide = 1 - gamePosition.nSideToMove;
+    PrintPrompt();
+    WriteLog("< Finished playother\n");
+}
+
+// Move now.
+static void HandleMoveNow() {
+    if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    if (nEngineMode == ENGINE_THINKING) nEngineCommand = COMMAND_STOP;
+    PrintPrompt();
+    WriteLog("< Finished ?\n");
+}
+
+static void HandleHint() {
+    if (RefusedInAnalysis()) return;
+    WriteLog("< hint not supported\n");
+    PrintPrompt();
+}
+
+// Takes the last move of the game back; a thinking engine plays its move
+// first, and that is the move taken back.
+static void HandleUndo() {
+    if (nGameMove == 0) {
+        printf("No moves to undo!\n");
+        if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+        bCommandPending = 0;
+        return;
+    }
+    if (DeferToLoop(COMMAND_STOP)) return;
+    bCommandPending = 0;
+    TakeBackLastMove();
+    nEngineSide = NO_SIDE;
+    if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+    WriteLog("< Finished undo\n");
+}
+
+static void SetPost(int post, const char* szDone) {
+    if (RefusedInAnalysis()) return;
+    bPost = post;
+    if (nEngineMode != ENGINE_THINKING && nEngineMode != ENGINE_PONDERING) PrintPrompt();
+    WriteLog("%s", szDone);
+}
+
+static void HandlePost() { SetPost(1, "< Finished post\n"); }
+
+static void HandleNopost() { SetPost(0, "< Finished nopost\n"); }
+
+static void HandleResult() {
+    if (nEngineMode == ENGINE_ANALYZING) {
+        PrintNotHandled();
+        return;
+    }
+    AbortSearch();
+    nEngineSide = NO_SIDE;
+    PrintPrompt();
+    WriteLog("< Finished result\n");
+    if (bKibitz) printf("tellics kibitz Good Game!\n");
+}
+
+// Analysis of the side to move without a clock. A running search goes on as
+// the analysis; a pondering one gives its expected reply back and starts
+// again on the real position.
+static void HandleAnalyze() {
+    if (nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_STOP);
+    nEngineMode = ENGINE_ANALYZING;
+    nThinkTime = -1;
+    nPollMask = 32767;
+    ClearHashTables(1);
+    WriteLog("< Finished analyze\n");
+}
+
+static void HandleUpdate() {
+    if (nEngineMode == ENGINE_ANALYZING) printf("update command not implemented\n");
+    WriteLog("< Finished .\n");
+}
+
+static void HandleHard() {
+    bPonder = 1;
+    PrintPrompt();
+    WriteLog("< Finished hard\n");
+}
+
+static void HandleEasy() {
+    bPonder = 0;
+    PrintPrompt();
+    WriteLog("< Finished easy\n");
+}
+
+static void HandleComputer() {
+    bComputerOpponent = 1;
+    PrintPrompt();
+    WriteLog("< Finished computer\n");
+}
+
+// Words of the protocol that the engine takes and ignores.
+static void HandleNotSupported() {
+    WriteLog("< %s not supported\n", szCommand);
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+}
+
 // Any word that is no command: a move of the side to move in the game.
 static void HandleMove() {
     WriteLog("In move handling with %s\n", szCommand);
@@ -244,6 +428,10 @@ static void HandleMove() {
     bCommandPending = 0;
     WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
              gamePosition.nSideToMove, nEngineMode, nEngineCommand);
+    if (nEngineMode == ENGINE_PONDERING && bPonderMoveOnBoard) {
+        WriteLog("Backing out the pondering move\n");
+        TakeBackPonderMove();
+    }
 
     Move move;
     if (!MatchInputMove(gamePosition, szCommand, move)) {
@@ -264,6 +452,10 @@ static void HandleMove() {
     WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
     RecordMove(move);
     AnnounceDraw();
+    if (nEngineMode == ENGINE_PONDERING) {
+        CheckPonderMove(move);
+        return;
+    }
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
 }
 
@@ -285,10 +477,39 @@ static const CommandEntry commands[] = {
     {"quit", HandleQuit},
     {"exit", HandleExit},
     {"go", HandleGo},
+    {"force", HandleForce},
+    {"white", HandleWhite},
+    {"black", HandleBlack},
+    {"playother", HandlePlayother},
+    {"?", HandleMoveNow},
+    {"hint", HandleHint},
     {"st", HandleSt},
     {"sd", HandleSd},
     {"level", HandleLevel},
     {"time", HandleTime},
+    {"undo", HandleUndo},
+    {"post", HandlePost},
+    {"nopost", HandleNopost},
+    {"result", HandleResult},
+    {"analyze", HandleAnalyze},
+    {".", HandleUpdate},
+    {"hard", HandleHard},
+    {"easy", HandleEasy},
+    {"computer", HandleComputer},
+    {"otim", HandleNotSupported},
+    {"remove", HandleNotSupported},
+    {"ping", HandleNotSupported},
+    {"random", HandleNotSupported},
+    {"accepted", HandleNotSupported},
+    {"rejected", HandleNotSupported},
+    {"variant", HandleNotSupported},
+    {"usermove", HandleNotSupported},
+    {"name", HandleNotSupported},
+    {"ics", HandleNotSupported},
+    {"pause", HandleNotSupported},
+    {"resume", HandleNotSupported},
+    {"rating", HandleNotSupported},
+    {"edit", HandleNotSupported},
 };
 
 void HandleCommand() {

@@ -14,6 +14,7 @@ int nMaxDepth;
 uint32_t nGameMove;
 Move bestMove;
 Move ponderMove;
+int bPonderMoveOnBoard;
 int nStartTime;
 int nPonderTime;
 int nResign;

@@ -23,6 +23,7 @@ extern int nMaxDepth;          // depth of sd
 extern uint32_t nGameMove;     // half-moves in gameHistory
 extern Move bestMove;          // root move chosen by the search
 extern Move ponderMove;        // expected reply the engine ponders on
+extern int bPonderMoveOnBoard; // ponderMove is made on the game position and recorded
 extern int nStartTime;         // tick at the start of the current search, ms
 extern int nPonderTime;        // ms pondered before a ponder hit, else 0
 extern int nResign;            // resign at or below minus this many centipawns, from 500 on

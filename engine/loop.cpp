@@ -1,5 +1,6 @@
 #include "engine/loop.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
 #include "engine/config.h"
@@ -53,9 +55,9 @@ static Move FallbackMove() {
     return list[best];
 }
 
-// Plays the move on the game position and records it; 0 when the history is
-// full and the move cannot be taken.
-static int PlayMove(Move& move) {
+// Prints the move line, plays the move on the game position and records it;
+// 0 when the history is full and the engine stops playing instead.
+static int PlayMove(Move& move, bool fromBook) {
     char szMove[16];
     MoveToText(szMove, move, 1);
     if (nGameMove >= GAME_HISTORY_SIZE) {
@@ -66,10 +68,29 @@ static int PlayMove(Move& move) {
     }
     printf("\n%s\n", szMove);
     fflush(stdout);
-    MakeMove(move, gamePosition);
-    WriteLog("< %s, nFifty=%d\n", szMove, gamePosition.nFifty);
+    if (fromBook) {
+        // on a line of its own, so that the next thinking line does not join it
+        if (bKibitz || bComputerOpponent) printf("tellics kibitz book move:%s\n", szMove);
+        WriteLog("< book %s\n", szMove);
+        MakeMove(move, gamePosition);
+    } else {
+        MakeMove(move, gamePosition);
+        WriteLog("< %s, nFifty=%d\n", szMove, gamePosition.nFifty);
+    }
     RecordMove(move);
     return 1;
+}
+
+void TakeBackLastMove() {
+    nGameMove--;
+    UnmakeMove(gameHistory[nGameMove], gamePosition);
+    gameHistory[nGameMove] = Move{};
+}
+
+void TakeBackPonderMove() {
+    if (!bPonderMoveOnBoard) return;
+    bPonderMoveOnBoard = 0;
+    TakeBackLastMove();
 }
 
 static void AnnounceResult(int score) {
@@ -99,6 +120,16 @@ static void AnnounceNoMove() {
     nEngineSide = NO_SIDE;
 }
 
+// A search that cannot go on waits for commands until one stops it.
+static void WaitForCommand(const char* szText, bool endOnThinking) {
+    while (nEngineCommand != COMMAND_STOP && nEngineCommand != COMMAND_ABORT) {
+        if (endOnThinking && nEngineMode == ENGINE_THINKING) break;
+        printf("%s", szText);
+        WriteLog("%s", szText);
+        if (ReadCommandLine(1) == 1) HandleCommand();
+    }
+}
+
 // Iterative deepening until the clock, a command, a mate, the depth limit or
 // a single legal move ends it; returns the last iteration's score.
 static int Deepen(int rootMoves) {
@@ -107,7 +138,11 @@ static int Deepen(int rootMoves) {
     for (;;) {
         score = SearchRoot(nIterationDepth);
         if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) break;
-        if (rootLine.nCount == 0 && savedLine.nCount == 0) break;  // no legal move
+        if (rootLine.nCount == 0 && savedLine.nCount == 0) {
+            // no legal move
+            if (nEngineMode == ENGINE_ANALYZING) WaitForCommand("<no legal moves ... waiting for command>\n", false);
+            break;
+        }
         if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || nIterationDepth >= 5)) break;
         // a mate is played once a second iteration confirms it
         if (nIterationDepth >= 5 && score >= MATE_SCORE - nIterationDepth && nEngineMode == ENGINE_THINKING) {
@@ -116,64 +151,181 @@ static int Deepen(int rootMoves) {
         } else {
             mateSeen = false;
         }
-        if (bFixedDepth && nIterationDepth >= nMaxDepth) break;
-        if (++nIterationDepth > MAX_PLY) break;
+        if (bFixedDepth && nIterationDepth >= nMaxDepth) {
+            // A pondering search has to wait for the opponent's move whatever
+            // its depth: ending it would leave the expected reply on the board.
+            if (nEngineMode == ENGINE_PONDERING)
+                WaitForCommand("<max search depth reached ... waiting for command>\n", true);
+            break;
+        }
+        if (++nIterationDepth > MAX_PLY) {
+            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING)
+                WaitForCommand("<max search depth reached ... waiting for command>\n", true);
+            nIterationDepth = MAX_PLY;
+            break;
+        }
     }
     return score;
 }
 
-static void Think() {
+// The move the engine expects in reply, from the line of the move just played.
+static bool ChoosePonderMove() {
+    if (rootLine.nCount >= 2) {
+        ponderMove = rootLine.moves[1];
+        return true;
+    }
+    if (savedLine.nCount <= 1) {
+        WriteLog("Bailing on pondering as there is no expected reply in the PV\n");
+        return false;
+    }
+    if (rootLine.nCount == 1 && savedLine.moves[0].from == rootLine.moves[0].from &&
+        savedLine.moves[0].to == rootLine.moves[0].to) {
+        ponderMove = savedLine.moves[1];
+        return true;
+    }
+    return false;
+}
+
+// Makes the expected reply on the game position so that the next search
+// ponders on it; no legal answer to it means no pondering.
+static void PreparePondering() {
+    if (nGameMove >= GAME_HISTORY_SIZE || !ChoosePonderMove()) return;
+    MakeMove(ponderMove, gamePosition);
+    RecordMove(ponderMove);
+    bPonderMoveOnBoard = 1;
+    char szMove[16];
+    WriteLog("Pondering on %s\n", MoveToText(szMove, ponderMove, 0));
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(gamePosition, list, count, 0);
+    if (count > 0)
+        nEngineCommand = COMMAND_PONDER;
+    else
+        TakeBackPonderMove();
+}
+
+// A book move for the game position, or none. A book text that matches no
+// legal move counts as none, so the engine searches instead.
+static bool PlayBookMove() {
+    if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= 60) return false;
+    char szFen[96];
+    ProbeBook(WriteFen(gamePosition, szFen));
+    if (bookFrom[0] == 0) return false;
+    char szText[8];
+    snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
+    Move move;
+    if (!MatchInputMove(gamePosition, szText, move)) {
+        WriteLog("< book move %s is not legal here\n", szText);
+        return false;
+    }
+    bBookMovePlayed = 1;
+    bestMove = move;
+    PlayMove(move, true);
+    return true;
+}
+
+static void StartSearch() {
     bBookMovePlayed = 0;
     nStartTime = (int)GetTickCount();
     nPonderTime = 0;
     nIterationDepth = 1;
     nLastIterationScore = nIterationScore = NO_SCORE;
     nNodes = 0;
-    WriteLog("think start, setting to ENGINE_THINKING\n");
-    nEngineMode = ENGINE_THINKING;
+    if (nEngineMode != ENGINE_ANALYZING) {
+        WriteLog("think start, setting to ENGINE_THINKING\n");
+        nEngineMode = ENGINE_THINKING;
+    }
+    if (nEngineCommand == COMMAND_PONDER) {
+        WriteLog("think start, setting to ENGINE_PONDERING\n");
+        nEngineMode = ENGINE_PONDERING;
+    }
     nEngineCommand = COMMAND_NONE;
-    Move list[MAX_MOVES];
-    uint16_t rootMoves;
-    GenerateMoves(gamePosition, list, rootMoves, 0);
+}
 
-    int score = Deepen(rootMoves);
+// A book move or a search, then what follows a move of ours. Returns 1 when
+// the loop is to start its next pass at once, 0 when it goes on to its side
+// check and then waits for input.
+static int TakeTurn() {
+    bool played = false;  // a searched move was played: there may be a reply to ponder on
+    if (!PlayBookMove()) {
+        StartSearch();
+        Move list[MAX_MOVES];
+        uint16_t rootMoves;
+        GenerateMoves(gamePosition, list, rootMoves, 0);
+        int score = Deepen(rootMoves);
+        // Without a ponder hit the expected reply was never played.
+        if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
 
-    // after the search: play, or report that there is nothing to play
-    if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
-        if (savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT) AnnounceNoMove();
-    } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT) {
-        if (rootLine.nCount == 0 && rootMoves > 0) {
-            // Stopped before the first root move was searched: move at once.
-            bestMove = FallbackMove();
-            score = 0;
-        } else if (score == -INFINITE_SCORE || score == INFINITE_SCORE) {
-            score = nLastScore;
-        } else {
-            nLastScore = score;
+        // after the search: play, or tell why nothing is played
+        if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
+            if (savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
+                AnnounceNoMove();
+        } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT && rootMoves > 0) {
+            if (rootLine.nCount == 0) {
+                // Stopped before the first root move was searched: move at once.
+                bestMove = FallbackMove();
+                score = 0;
+            } else if (score == -INFINITE_SCORE || score == INFINITE_SCORE) {
+                score = nLastScore;
+            } else {
+                nLastScore = score;
+            }
+            if (rootLine.nCount > 0) PrintThinkingLine(score, gamePosition.nSideToMove, "", 1);
+            if (PlayMove(bestMove, false)) {
+                played = true;
+                AnnounceResult(score);
+            }
         }
-        if (rootLine.nCount > 0) PrintThinkingLine(score, gamePosition.nSideToMove, "", 1);
-        if (rootMoves > 0 && PlayMove(bestMove)) AnnounceResult(score);
     }
 
+    // pondering preparation
     WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
+    if (bPonder && !bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
+        nEngineSide != NO_SIDE && played)
+        PreparePondering();
+    if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) {
+        if (bCommandPending) {
+            // A command waits: the real position must stand when it runs.
+            if (nEngineCommand == COMMAND_PONDER) {
+                TakeBackPonderMove();
+                nEngineCommand = COMMAND_NONE;
+            }
+            HandleCommand();
+            return nEngineMode == ENGINE_ANALYZING;
+        }
+        return 1;
+    }
+
     // hold
     WriteLog("Engine holding...\n");
     PrintPrompt();
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_NONE;
+    if (bCommandPending) {
+        HandleCommand();
+        return nEngineMode == ENGINE_ANALYZING;
+    }
+    return 0;
 }
 
 static void RunEngineLoop() {
     for (;;) {
         fflush(stdout);
-        if (nEngineSide == gamePosition.nSideToMove) {
-            Think();
-            continue;
-        }
-        if (bCommandPending) {
+        if (nEngineMode == ENGINE_ANALYZING) nEngineSide = gamePosition.nSideToMove;
+        if (nEngineMode == ENGINE_ANALYZING || nEngineSide == gamePosition.nSideToMove) {
+            if (TakeTurn()) continue;
+        } else if (bCommandPending) {
             HandleCommand();
-            continue;
+            if (nEngineMode == ENGINE_ANALYZING) continue;
         }
+        // A pondering search is due only while the engine still waits on its
+        // opponent's reply; a command may have left it without a side.
+        if (nEngineCommand == COMMAND_PONDER && nEngineSide == gamePosition.nSideToMove) continue;
+        if (nEngineCommand == COMMAND_PONDER) {
+            TakeBackPonderMove();
+            nEngineCommand = COMMAND_NONE;
+        }
+        if (nEngineSide == gamePosition.nSideToMove) continue;
         WriteLog("waiting for input\n");
         if (ReadCommandLine(1) == 1) HandleCommand();
     }
@@ -185,6 +337,7 @@ void StartEngine() {
         exit(0);
     }
     InitAttackTables();
+    InitBook();
     InitTablebases();
     NewGame(gamePosition);
     nEngineSide = NO_SIDE;
@@ -205,6 +358,7 @@ void NewGame(Position& pos) {
     SetupStartPosition(pos);
     memset(gameHistory, 0, sizeof gameHistory);
     bBookMovePlayed = 1;
+    bPonderMoveOnBoard = 0;
     nGameMove = 0;
     bComputerOpponent = 0;
     twWhite = 4030;

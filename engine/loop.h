@@ -17,3 +17,10 @@ void RecordMove(Move& move);
 
 // Prints (and logs) the first draw rule that holds after the last recorded move.
 void AnnounceDraw();
+
+// Takes the last move of the game history back.
+void TakeBackLastMove();
+
+// Takes the expected reply back when it stands on the game position; does
+// nothing the second time.
+void TakeBackPonderMove();

@@ -389,6 +389,7 @@ int Evaluate(const Position& pos, int lower, int upper) {
             nEvalSaves++;
             slot->score = (int16_t)score;
             slot->key = pos.sig;
+            bHashTablesUsed = 1;
         }
     }
     return Clamp(score, lower, upper);

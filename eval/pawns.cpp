@@ -154,6 +154,7 @@ static int StructureScore(const Position& pos, uint64_t pawnKey) {
         } else {
             slot->score = (int16_t)score;
             slot->key = pawnKey;
+            bHashTablesUsed = 1;
         }
     }
     return score;

@@ -10,6 +10,7 @@ uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 HashEntry* transTable;
 EvalHashEntry* evalTable;
 PawnHashEntry* pawnTable;
+int bHashTablesUsed;
 
 int nHashProbes;
 int nHashHits;
@@ -31,26 +32,32 @@ int AllocateHashTables() {
     uint32_t bytes = nHashEntries * ENTRY_SIZE;
     WriteLog("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes, (int)(bytes >> 20),
              (int)ENTRY_SIZE);
-    transTable = (HashEntry*)std::malloc(bytes);
+    // Zeroed memory from the system costs nothing until a slot is written,
+    // so a fresh engine starts at once and a small game stays small.
+    transTable = (HashEntry*)std::calloc(bytes / ENTRY_SIZE, ENTRY_SIZE);
 
     WriteLog("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
              (long)(EVAL_HASH_ENTRIES * ENTRY_SIZE), (int)((EVAL_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    evalTable = (EvalHashEntry*)std::malloc(EVAL_HASH_ENTRIES * ENTRY_SIZE);
+    evalTable = (EvalHashEntry*)std::calloc(EVAL_HASH_ENTRIES, ENTRY_SIZE);
 
     WriteLog("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
              (long)(PAWN_HASH_ENTRIES * ENTRY_SIZE), (int)((PAWN_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    pawnTable = (PawnHashEntry*)std::malloc(PAWN_HASH_ENTRIES * ENTRY_SIZE);
+    pawnTable = (PawnHashEntry*)std::calloc(PAWN_HASH_ENTRIES, ENTRY_SIZE);
 
     if (transTable == nullptr) return 0;
-    ClearHashTables(pawnTable != nullptr);
+    bHashTablesUsed = 0;
     return 1;
 }
 
+// Tables nobody has written since they were cleared are left alone: clearing
+// them would only touch every page for nothing.
 void ClearHashTables(int withPawnTable) {
-    if (transTable == nullptr) return;
+    if (transTable == nullptr || !bHashTablesUsed) return;
     std::memset((void*)transTable, 0, (size_t)nHashEntries * ENTRY_SIZE);
     if (evalTable) std::memset((void*)evalTable, 0, EVAL_HASH_ENTRIES * ENTRY_SIZE);
     if (withPawnTable && pawnTable) std::memset((void*)pawnTable, 0, PAWN_HASH_ENTRIES * ENTRY_SIZE);
+    // A pawn table kept full keeps the tables in use.
+    bHashTablesUsed = !withPawnTable && pawnTable;
 }
 
 void ReleaseHashTables() {
@@ -110,6 +117,7 @@ void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Mov
     if (bLog) nHashSaves++;
     HashEntry& slot = transTable[(uint32_t)key & (nHashEntries - 1)];
     if ((bound & HASH_EXACT) && (score >= MATE_BOUND || score <= -MATE_BOUND)) score += score > 0 ? ply : -ply;
+    bHashTablesUsed = 1;
     slot.key = key;
     slot.depth = (uint8_t)depth;
     slot.bound = (uint8_t)bound;

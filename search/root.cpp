@@ -57,7 +57,7 @@ int SearchRoot(int depth) {
             if (nEngineCommand == COMMAND_STOP || (lo < score && score < hi)) break;
             // The failed attempt's line is the best found so far: after a
             // fail high it starts with the move that failed high.
-            savedLine = rootLine;
+            CopyLine(savedLine, rootLine);
             rootLine.nCount = 0;
             if (score <= lo)
                 lo -= ASPIRATION_WIDENING;
@@ -73,12 +73,12 @@ int SearchRoot(int depth) {
             bestMove = savedLine.moves[0];
         else
             bestMove = Move{};
-        rootLine = savedLine;
+        CopyLine(rootLine, savedLine);
         return nLastIterationScore;
     }
     bestMove = rootLine.moves[0];
     nLastIterationScore = score;
-    savedLine = rootLine;
+    CopyLine(savedLine, rootLine);
     return score;
 }
 

@@ -44,6 +44,7 @@ extern uint32_t nHashEntries;    // transposition-table slots, a power of two; f
 extern HashEntry* transTable;    // nHashEntries slots
 extern EvalHashEntry* evalTable; // EVAL_HASH_ENTRIES slots, or null: evaluate without it
 extern PawnHashEntry* pawnTable; // PAWN_HASH_ENTRIES slots, or null
+extern int bHashTablesUsed;      // a slot was written since the tables were last cleared
 
 // Table statistics. The first six are counted only while logging, over the
 // transposition and pawn tables; the evaluation table's four always.
@@ -78,6 +79,12 @@ struct PvLine {
     int nCount;
     Move moves[MAX_PLY];
 };
+
+// Copies the moves a line holds, not the whole record.
+inline void CopyLine(PvLine& to, const PvLine& from) {
+    to.nCount = from.nCount;
+    for (int i = 0; i < from.nCount; i++) to.moves[i] = from.moves[i];
+}
 
 struct KillerSlot {
     Move move;
