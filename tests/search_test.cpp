@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board/makemove.h"
+#include "egtb/egtb.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
 #include "engine/platform.h"
@@ -347,6 +348,26 @@ TEST_F(SearchTest, ThinkingLineText) {
     EXPECT_EQ(text.substr(text.size() - 10), "(37 KNPS)\n");
     EXPECT_NE(text.find("e2e4? e7e5"), std::string::npos);
     rootLine.nCount = 0;
+}
+
+// With tablebases in use the search takes their mate distances below the
+// root, so the root's score is the distance the tables give for the root.
+TEST_F(SearchTest, TablebaseDistancesReachTheRoot) {
+    std::snprintf(egtbFolder, sizeof egtbFolder, "%s", "/usr/share/gaviotatb/gtb4");
+    nEgtbCompression = 4;
+    InitTablebases();
+    bEgtbFound = 1;  // as if five-man tables had answered at start-up
+    for (const char* szFen : {"8/8/8/4k3/8/8/8/4K2Q w - - 0 1", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",
+                              "8/8/8/3k4/8/8/8/4K2R b - - 0 1"}) {
+        SCOPED_TRACE(szFen);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(szFen, pos), 0);
+        const int expected = ProbeTablebases(pos, 0);
+        ASSERT_NE(expected, 1) << "no answer from the tables";
+        for (int depth : {2, 4}) EXPECT_EQ(SearchFen(szFen, depth), expected) << "depth " << depth;
+    }
+    CloseTablebases();
+    egtbFolder[0] = 0;
 }
 
 TEST_F(SearchTest, BenchSignature) {
