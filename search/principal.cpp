@@ -209,14 +209,7 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
     int bound = HASH_UPPER;
     const Move* best = nullptr;
     for (int i = 0; i < count; i++) {
-        int pick = i;
-        for (int j = i + 1; j < count; j++)
-            if (list[j].nScore > list[pick].nScore) pick = j;
-        if (pick != i) {
-            Move swap = list[i];
-            list[i] = list[pick];
-            list[pick] = swap;
-        }
+        PickBest(list, i, count);
         Move& move = list[i];
 
         MakeMove(move, pos);

@@ -106,15 +106,7 @@ int Quiesce(int alpha, int beta, PvLine& line) {
 
     PvLine child;
     for (int i = 0; i < count; i++) {
-        // selection: the best remaining score comes next, the earliest on ties
-        int best = i;
-        for (int j = i + 1; j < count; j++)
-            if (list[j].nScore > list[best].nScore) best = j;
-        if (best != i) {
-            Move swap = list[i];
-            list[i] = list[best];
-            list[best] = swap;
-        }
+        PickBest(list, i, count);
         Move& move = list[i];
         if (!PassesFilter(move, eval, alpha, inCheck)) continue;
 

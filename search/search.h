@@ -86,6 +86,19 @@ inline void CopyLine(PvLine& to, const PvLine& from) {
     for (int i = 0; i < from.nCount; i++) to.moves[i] = from.moves[i];
 }
 
+// Selection ordering: brings the highest score of list[i..count) to place i,
+// the earliest on ties, so that a cut saves sorting the rest.
+inline void PickBest(Move list[], int i, int count) {
+    int best = i;
+    for (int j = i + 1; j < count; j++)
+        if (list[j].nScore > list[best].nScore) best = j;
+    if (best != i) {
+        Move swap = list[i];
+        list[i] = list[best];
+        list[best] = swap;
+    }
+}
+
 struct KillerSlot {
     Move move;
     int nScore;
