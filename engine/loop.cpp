@@ -153,9 +153,11 @@ static int Deepen(int rootMoves) {
         }
         if (bFixedDepth && nIterationDepth >= nMaxDepth) {
             // A pondering search has to wait for the opponent's move whatever
-            // its depth: ending it would leave the expected reply on the board.
-            if (nEngineMode == ENGINE_PONDERING)
-                WaitForCommand("<max search depth reached ... waiting for command>\n", true);
+            // its depth: ending it would leave the expected reply on the
+            // board. An analysis that ended would only start again at once.
+            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING)
+                WaitForCommand("<max search depth reached ... waiting for command>\n",
+                               nEngineMode == ENGINE_PONDERING);
             break;
         }
         if (++nIterationDepth > MAX_PLY) {
