@@ -285,13 +285,13 @@ static int TakeTurn() {
     if (bPonder && !bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
         nEngineSide != NO_SIDE && played)
         PreparePondering();
+    if (nEngineCommand == COMMAND_PONDER && bCommandPending) {
+        // A command waits: it runs with the real position, after the hold.
+        TakeBackPonderMove();
+        nEngineCommand = COMMAND_NONE;
+    }
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) {
         if (bCommandPending) {
-            // A command waits: the real position must stand when it runs.
-            if (nEngineCommand == COMMAND_PONDER) {
-                TakeBackPonderMove();
-                nEngineCommand = COMMAND_NONE;
-            }
             HandleCommand();
             return nEngineMode == ENGINE_ANALYZING;
         }

@@ -1,0 +1,701 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "front_end.h"
+
+namespace {
+
+using namespace front_end;
+
+// ---------------------------------------------------------------------------
+// A scripted front end: one engine in a directory of its own, logging on, the
+// protocol switched to xboard (no prompts).
+
+using LinePredicate = std::function<bool(const std::string&)>;
+
+const size_t MAX_LINES = 100000;  // far more than any case prints
+
+const char* const BOOK_FILES[] = {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"};
+
+struct FrontEnd {
+    WorkDir dir;
+    EngineRun run;
+    bool bEnded = false;
+
+    // The settings follow logfile=1 in Vardeno.ini; without the book files
+    // the engine has no book and searches every move.
+    explicit FrontEnd(const std::string& settings = "", bool bBook = false)
+        : dir(("logfile=1\n" + settings).c_str()) {
+        if (bBook)
+            for (const char* szFile : BOOK_FILES) fs::copy_file(fs::path(VARDENO_RUN_DIR) / szFile, dir.path / szFile);
+        StartEngine(run, dir.path);
+        Send("xboard\n");
+        // the banner, then the first prompt; a kibitzing engine greets in between
+        std::string line;
+        while (NextLine(line) && line != "feature done=0") {
+        }
+        for (;;) {
+            while (run.output.size() < 2 && ReadMore(run)) {
+            }
+            if (run.output.size() < 2 || run.output.compare(0, 2, "> ") == 0 || !NextLine(line)) break;
+        }
+        EXPECT_EQ(run.output.substr(0, 2), "> ");
+        run.output.erase(0, 2);
+    }
+    ~FrontEnd() {
+        if (!bEnded) WaitForExit(run);
+    }
+
+    void Send(const std::string& lines) { front_end::Send(run, lines); }
+
+    // The next line; false, with a failure, when none comes in time.
+    bool NextLine(std::string& line) {
+        size_t end;
+        while ((end = run.output.find('\n')) == std::string::npos)
+            if (!ReadMore(run)) {
+                ADD_FAILURE() << "no line end after \"" << run.output << "\"";
+                return false;
+            }
+        line = run.output.substr(0, end);
+        run.output.erase(0, end + 1);
+        return true;
+    }
+
+    // Lines up to and including the first one that the predicate accepts. An
+    // engine that talks on without ever giving that line fails like a silent one.
+    std::vector<std::string> ReadThrough(const LinePredicate& last) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
+        std::vector<std::string> lines;
+        std::string line;
+        while (NextLine(line)) {
+            lines.push_back(line);
+            if (last(line)) return lines;
+            if (std::chrono::steady_clock::now() > deadline || lines.size() > MAX_LINES) {
+                ADD_FAILURE() << "the awaited line did not come; the last one was \"" << line << "\"";
+                break;
+            }
+        }
+        lines.push_back("");  // callers look at the last line
+        return lines;
+    }
+    std::vector<std::string> ReadThrough(const std::string& prefix) {
+        return ReadThrough([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
+
+    // The log is whole only up to the last command answered: the engine
+    // sends a move before it logs it.
+    std::string Log() const {
+        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadFile(entry.path());
+        return "";
+    }
+
+    // Sends the word and waits for the end of the program.
+    int Quit(const std::string& word = "quit") {
+        Send(word + "\n");
+        bEnded = true;
+        return WaitForExit(run);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Reading what the engine prints.
+
+struct ThinkingLine {
+    int nDepth;
+    int nScore;
+    std::string ponder;  // the expected reply while pondering, else empty
+    std::string first;   // first move of the line
+};
+
+bool ParseThinkingLine(const std::string& line, ThinkingLine& thought) {
+    static const std::regex pattern(R"(^ ?(\d+) +(-?\d+) +\d+ +\d+ (\((\w+)\) )?(\w*))");
+    std::smatch m;
+    if (!std::regex_search(line, m, pattern)) return false;
+    thought = {std::stoi(m[1]), std::stoi(m[2]), m[4], m[5]};
+    return true;
+}
+
+bool IsThinkingLine(const std::string& line) {
+    ThinkingLine thought;
+    return ParseThinkingLine(line, thought);
+}
+
+int Depth(const std::string& line) {
+    ThinkingLine thought;
+    return ParseThinkingLine(line, thought) ? thought.nDepth : 0;
+}
+
+const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";
+const std::string NO_MOVES = "<no legal moves ... waiting for command>";
+
+std::string Refused(const std::string& word, const char* szMode) {
+    return word + " command not handled while engine is " + szMode;
+}
+
+// What the front end shows besides thinking lines and the trace of eval.
+std::vector<std::string> Shown(const std::vector<std::string>& lines) {
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        if (!IsThinkingLine(line) && line.rfind("Eval = ", 0) != 0 && line.rfind("score = ", 0) != 0 &&
+            line.rfind("static evaluation of ", 0) != 0)
+            shown.push_back(MaskTimes(line));
+    return shown;
+}
+
+// An expected line that ends in "*" stands for every line that begins like it.
+void ExpectLines(const std::vector<std::string>& shown, const std::vector<std::string>& expected) {
+    bool bSame = shown.size() == expected.size();
+    for (size_t i = 0; bSame && i < shown.size(); i++) {
+        const std::string& pattern = expected[i];
+        bSame = !pattern.empty() && pattern.back() == '*'
+                    ? shown[i].compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
+                    : shown[i] == pattern;
+    }
+    if (bSame) return;
+    std::string text = "the front end saw:\n";
+    for (const std::string& line : shown) text += "  \"" + line + "\"\n";
+    text += "instead of:\n";
+    for (const std::string& line : expected) text += "  \"" + line + "\"\n";
+    ADD_FAILURE() << text;
+}
+
+// Placement, side to move, castling and en passant from the line of eval.
+std::string FenOfEval(const std::string& line) {
+    std::smatch m;
+    static const std::regex pattern(R"(^static evaluation of (\S+ \S+ \S+ \S+) )");
+    return std::regex_search(line, m, pattern) ? std::string(m[1]) : "no eval: " + line;
+}
+
+// The game position as eval shows it, after the engine has taken the lines.
+std::string FenAfter(FrontEnd& fe, const std::string& lines, std::vector<std::string>* pSeen = nullptr) {
+    fe.Send(lines + "eval\n");
+    std::vector<std::string> seen = fe.ReadThrough("static evaluation of ");
+    if (pSeen) *pSeen = seen;
+    return FenOfEval(seen.back());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Positions. Black offers its queen: after d8d5 White wins it with e4d5 at
+// any depth, and the engine has a history to undo.
+
+const char* const QUEEN_OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2";
+const char* const PAWN_ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+const char* const ROOK_MATES = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // a1a8 mates
+// White's king has one legal move, h1h2, and then one back.
+const char* const KING_SHUTTLE = "k5r1/8/8/8/8/8/8/5b1K w - - 0 1";
+
+// What eval shows of the positions the games pass through.
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+const std::string OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
+const std::string HANGS = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+const std::string HANGS_BLACK_TO_MOVE = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
+const std::string TAKEN = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR b KQkq -";
+const std::string TAKEN_WHITE_TO_MOVE = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR w KQkq -";
+const std::string ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - -";
+const std::string ROOK_MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";
+
+// ---------------------------------------------------------------------------
+// The engine in each of its modes, and what every command does there.
+
+struct Mode {
+    const char* szName;
+    std::string commands;  // bring a fresh engine into the mode
+    LinePredicate ready;   // the line after which the engine is in the mode; null: at once
+};
+
+// The engine plays White and thinks on e4d5 for as long as no command stops it.
+const Mode THINKING = {"thinking", std::string("hard\nst 1000\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
+                       [](const std::string& line) { return Depth(line) >= 3; }};
+// The engine has played e4d5 and ponders on Black's expected reply at its depth limit.
+const Mode PONDERING = {"pondering", std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
+                        [](const std::string& line) { return line == MAX_DEPTH; }};
+// Analysis of the position with the queen hanging, White to move.
+const Mode ANALYSING = {"analysing", std::string("setboard ") + QUEEN_OFFERED + "\nd8d5\nanalyze\n",
+                        [](const std::string& line) { return Depth(line) >= 3; }};
+const Mode IDLE = {"idle", "", nullptr};
+
+void EnterMode(FrontEnd& fe, const Mode& mode) {
+    fe.Send(mode.commands);
+    if (mode.ready) fe.ReadThrough(mode.ready);
+}
+
+struct RowCase {
+    const char* szName;
+    std::string input;                  // eval follows
+    std::vector<std::string> expected;  // shown lines, thinking lines left out
+    std::string fen;                    // the game position at eval
+    bool bSilent = false;               // no thinking line after the first shown line
+    bool bRestarts = false;             // the search starts again from depth 1
+};
+
+void RunRow(const Mode& mode, const std::vector<RowCase>& cases) {
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(std::string(mode.szName) + ": " + c.szName);
+        FrontEnd fe;
+        EnterMode(fe, mode);
+        std::vector<std::string> lines;
+        EXPECT_EQ(FenAfter(fe, c.input, &lines), c.fen);
+        ExpectLines(Shown(lines), c.expected);
+        if (c.bSilent) {
+            size_t i = 0;
+            while (i < lines.size() && IsThinkingLine(lines[i])) i++;
+            for (; i < lines.size(); i++) EXPECT_FALSE(IsThinkingLine(lines[i])) << lines[i];
+        }
+        if (c.bRestarts) {
+            bool bFromDepthOne = false;
+            for (const std::string& line : lines) bFromDepthOne |= Depth(line) == 1;
+            EXPECT_TRUE(bFromDepthOne);
+        }
+    }
+}
+
+TEST(EngineLoop, CommandsWhileIdle) {
+    const std::string mateW = std::string("setboard ") + ROOK_MATES + "\n";
+    const std::string mateB = "setboard 6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1\n";
+    RunRow(IDLE, {
+        {"go: the engine plays the side to move", "sd 1\n" + mateW + "go\n",
+         {"", "move a1a8", "1-0 {Checkmate}"}, ROOK_MATED},
+        {"new: the engine plays Black and answers White", "sd 1\nnew\ne2e4\nforce\nundo\nundo\n",
+         {"", "move *"}, START},
+        {"white: White to move, the engine plays Black", "sd 1\n" + mateB + "white\nperft 1\na1a8\n",
+         {"perft 1 = 17 in time T", "I lost"}, ROOK_MATED},
+        {"black: Black to move, the engine plays White", "sd 1\n" + mateW + "black\nperft 1\ng8h8\n",
+         {"perft 1 = 8 in time T", "", "move a1a8", "1-0 {Checkmate}"}, "R6k/5ppp/8/8/8/8/8/6K1 b - -"},
+        {"playother: the engine plays the side not to move", "sd 1\n" + mateW + "playother\na1a8\n",
+         {"I lost"}, ROOK_MATED},
+        {"force: moves are only taken", "new\nforce\ne2e4\n", {}, AFTER_E4},
+        {"result: the engine plays on no side", "new\nresult 1-0\ne2e4\n", {}, AFTER_E4},
+        {"undo, down to an empty history", "e2e4\ne7e5\nundo\nperft 1\nundo\nundo\n",
+         {"perft 1 = 20 in time T", "No moves to undo!"}, START},
+        {"?, post and hint change nothing", "?\npost\nhint\n", {}, START},
+        {"nopost: no thinking lines", "nopost\nperft 1\nsd 3\n" + mateW + "go\n",
+         {"perft 1 = 20 in time T", "", "move a1a8", "1-0 {Checkmate}"}, ROOK_MATED, true},
+    });
+}
+
+TEST(EngineLoop, CommandsWhileThinking) {
+    const char* t = "thinking";
+    RunRow(THINKING, {
+        {"go, eval, perft, divide and a move are refused; ? plays the move found so far",
+         "go\neval\nperft 1\ndivide 1\ng8f6\n?\nforce\n",
+         {Refused("go", t), Refused("eval", t), Refused("perft", t), Refused("divide", t), Refused("g8f6", t),
+          "", "move e4d5"},
+         TAKEN},
+        // The pondering that follows the move must not stay pending once the
+        // move is taken back and the engine plays no side.
+        {"undo: the engine plays its move first, and that move is taken back", "undo\n", {"", "move e4d5"}, HANGS},
+        {"new: nothing is played, a new game", "new\n", {}, START},
+        {"setboard: nothing is played, the engine plays no side", std::string("setboard ") + PAWN_ENDING + "\n", {},
+         ENDING},
+        {"force: nothing is played", "force\n", {}, HANGS},
+        {"white: nothing is played", "white\n", {}, HANGS},
+        {"black: nothing is played, Black to move", "black\n", {}, HANGS_BLACK_TO_MOVE},
+        {"playother: nothing is played", "playother\n", {}, HANGS},
+        {"result: nothing is played", "result 0-1 {White resigns}\n", {}, HANGS},
+        {"post and hint run", "post\nhint\n?\nforce\n", {"", "move e4d5"}, TAKEN},
+        {"nopost: neither thinking lines nor the last one before the move", "nopost\nperft 1\n?\nforce\n",
+         {Refused("perft", t), "", "move e4d5"}, TAKEN, true},
+    });
+}
+
+TEST(EngineLoop, CommandsWhilePondering) {
+    const char* t = "thinking";  // pondering is thinking to the front end
+    RunRow(PONDERING, {
+        {"go, eval, perft, divide and ? are refused; the search waits on",
+         "go\neval\nperft 1\ndivide 1\n?\nforce\n",
+         {Refused("go", t), MAX_DEPTH, Refused("eval", t), MAX_DEPTH, Refused("perft", t), MAX_DEPTH,
+          Refused("divide", t), MAX_DEPTH, Refused("?", t), MAX_DEPTH},
+         TAKEN},
+        {"new: the expected reply is taken back, a new game", "new\n", {}, START},
+        {"setboard", std::string("setboard ") + PAWN_ENDING + "\n", {}, ENDING},
+        {"undo: the expected reply and then the engine's move are taken back", "undo\n", {}, HANGS},
+        {"force: the real position stays", "force\n", {}, TAKEN},
+        {"white", "white\n", {}, TAKEN_WHITE_TO_MOVE},
+        {"black", "black\n", {}, TAKEN},
+        {"playother", "playother\n", {}, TAKEN},
+        {"result", "result 1-0\n", {}, TAKEN},
+        {"post, hint and easy run; the search waits on", "post\nhint\neasy\nforce\n",
+         {MAX_DEPTH, MAX_DEPTH, MAX_DEPTH}, TAKEN},
+        // The word takes the expected reply back; force must not take back a second move.
+        {"an unknown word: refused, and the expected reply is taken back only once", "foo\nforce\n",
+         {"< Illegal move/command:foo", MAX_DEPTH}, TAKEN},
+        // level lifts the depth limit, so the analysis runs on without a wait line of its own
+        {"analyze: the analysis runs on the real position", "level 40 5 0\nanalyze\nexit\n", {MAX_DEPTH}, TAKEN},
+    });
+}
+
+TEST(EngineLoop, CommandsWhileAnalysing) {
+    const char* a = "analyzing";
+    RunRow(ANALYSING, {
+        {"every command that plays, sets sides or needs the engine idle is refused",
+         "go\neval\nperft 1\ndivide 1\nforce\nwhite\nblack\nplayother\n?\npost\nnopost\nhint\nresult\nexit\n",
+         {Refused("go", a), Refused("eval", a), Refused("perft", a), Refused("divide", a), Refused("force", a),
+          Refused("white", a), Refused("black", a), Refused("playother", a), Refused("?", a), Refused("post", a),
+          Refused("nopost", a), Refused("hint", a), Refused("result", a)},
+         HANGS},
+        {"new: the analysis starts again in the new game", "new\nexit\n", {}, START, false, true},
+        {"setboard: the analysis starts again on the new position", std::string("setboard ") + PAWN_ENDING + "\nexit\n",
+         {}, ENDING, false, true},
+        {"undo: the analysis starts again on the position before", "undo\nexit\n", {}, OFFERED, false, true},
+        {"a move is taken and the analysis starts again", "e4d5\nexit\n", {}, TAKEN, false, true},
+        {"an unknown word is refused once the analysis has stopped", "foo\nexit\n",
+         {"< Illegal move/command:foo"}, HANGS, false, true},
+        {"exit leaves the analysis; the engine plays no side", "exit\n", {}, HANGS},
+    });
+}
+
+// At the console the prompt tells which commands were handled.
+TEST(EngineLoop, PromptsAtTheConsole) {
+    struct PromptCase {
+        const char* szName;
+        std::string input;
+        std::string expected;
+    };
+    const PromptCase cases[] = {
+        {"? while idle only prompts", "?\n", "> "},
+        {"in analysis result is refused without a prompt, force with one; exit holds with one",
+         std::string("nopost\nsetboard ") + QUEEN_OFFERED + "\nanalyze\nresult\nforce\nexit\n",
+         "> > result command not handled while engine is analyzing\n"
+         "force command not handled while engine is analyzing\n> > "},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        Session session = RunSession(nullptr, c.input + "quit\n");
+        EXPECT_EQ(session.output, c.expected);
+        EXPECT_EQ(session.nStatus, 0);
+    }
+}
+
+TEST(EngineLoop, QuitAndExitInEveryMode) {
+    for (const Mode* mode : {&IDLE, &THINKING, &PONDERING, &ANALYSING})
+        for (const char* szWord : {"quit", "exit"}) {
+            SCOPED_TRACE(std::string(szWord) + " while " + mode->szName);
+            FrontEnd fe;
+            EnterMode(fe, *mode);
+            if (mode == &ANALYSING && std::string(szWord) == "exit") {
+                // exit only leaves the analysis
+                fe.Send("exit\nperft 1\n");
+                EXPECT_EQ(MaskTimes(fe.ReadThrough("perft").back()), "perft 1 = 31 in time T");
+                EXPECT_EQ(fe.Quit("exit"), 0);
+            } else {
+                EXPECT_EQ(fe.Quit(szWord), 0);
+            }
+        }
+}
+
+// Under sd the analysis ends at its depth limit; whatever it does then, it
+// still takes the front end's commands.
+TEST(EngineLoop, AnalysisUnderADepthLimitTakesCommands) {
+    FrontEnd fe;
+    fe.Send(std::string("sd 2\nsetboard ") + QUEEN_OFFERED + "\nd8d5\nanalyze\n");
+    fe.ReadThrough([](const std::string& line) { return Depth(line) == 2; });
+    EXPECT_EQ(FenAfter(fe, "e4d5\nexit\n"), TAKEN);
+    EXPECT_EQ(fe.Quit(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pondering: the opponent's move arrives.
+
+std::string PonderingOn(const std::string& log) {
+    size_t at = log.rfind("Pondering on ");
+    if (at == std::string::npos) return "";
+    at += 13;
+    return log.substr(at, log.find('\n', at) - at);
+}
+
+struct PonderHitCase {
+    const char* szName;
+    const char* szCommands;     // then the engine plays e4d5 and ponders
+    bool bAtDepthLimit;         // wait for the search to reach its depth limit
+    const char* szBefore;       // lines sent before the expected reply
+    std::vector<std::string> beforeShown;
+};
+
+void CheckPonderHit(const PonderHitCase& c) {
+    FrontEnd fe;
+    fe.Send(std::string(c.szCommands) + "setboard " + QUEEN_OFFERED + "\nd8d5\ngo\n");
+    std::vector<std::string> lines = fe.ReadThrough([&](const std::string& line) {
+        ThinkingLine thought;
+        return c.bAtDepthLimit ? line == MAX_DEPTH : ParseThinkingLine(line, thought) && !thought.ponder.empty();
+    });
+    std::vector<std::string> firstMove = {"", "move e4d5"};
+    if (c.bAtDepthLimit) firstMove.push_back(MAX_DEPTH);
+    ExpectLines(Shown(lines), firstMove);
+    // the last pondering line: the reply it expects and the answer it has ready
+    ThinkingLine last{};
+    for (const std::string& line : lines) {
+        ThinkingLine thought;
+        if (ParseThinkingLine(line, thought) && !thought.ponder.empty()) last = thought;
+    }
+    const std::string reply = PonderingOn(fe.Log());
+    ASSERT_EQ(last.ponder, reply);
+
+    if (*c.szBefore) {
+        fe.Send(c.szBefore);
+        ExpectLines(fe.ReadThrough(MAX_DEPTH), c.beforeShown);
+    }
+    fe.Send(reply + "\n");
+    lines = fe.ReadThrough("move ");
+    if (c.bAtDepthLimit) {
+        // The search had finished its last iteration: its answer is played at once.
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "move " + last.first);
+        ThinkingLine answered;
+        ASSERT_TRUE(ParseThinkingLine(lines[lines.size() - 3], answered)) << lines[lines.size() - 3];
+        EXPECT_EQ(answered.ponder, "");
+        EXPECT_EQ(answered.first, last.first);
+    }
+    const std::string answer = lines.back().substr(5);
+
+    // The game holds d8d5 e4d5, the reply and the answer, nothing else;
+    // and once eval has answered, the log holds all that went before.
+    EXPECT_EQ(FenAfter(fe, "force\nundo\nundo\nundo\n"), HANGS);
+    const std::string log = fe.Log();
+    size_t hit = log.find("\nPonder hit!\n");
+    size_t played = log.find("< move " + answer + ",", hit);
+    ASSERT_NE(hit, std::string::npos);
+    ASSERT_NE(played, std::string::npos);
+    EXPECT_EQ(log.substr(hit, played - hit).find("think start"), std::string::npos)
+        << "a new search began after the ponder hit";
+    EXPECT_EQ(Occurrences(log, "Backing out the pondering move\n"), 1u);
+    EXPECT_EQ(log.find("No Ponder hit!"), std::string::npos);
+}
+
+TEST(EngineLoop, PonderHitGoesOnWithTheSameSearch) {
+    const PonderHitCase cases[] = {
+        {"at the depth limit", "hard\nsd 3\n", true, "", {}},
+        {"while the search runs", "hard\nst 1\n", false, "", {}},
+        {"after an unknown word took the expected reply back", "hard\nsd 3\n", true, "foo\n",
+         {"< Illegal move/command:foo", MAX_DEPTH}},
+    };
+    for (const PonderHitCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CheckPonderHit(c);
+    }
+}
+
+TEST(EngineLoop, PonderMissStartsAFreshSearch) {
+    FrontEnd fe;
+    fe.Send(std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n");
+    fe.ReadThrough(MAX_DEPTH);
+    const std::string reply = PonderingOn(fe.Log());
+    ASSERT_FALSE(reply.empty());
+    const std::string other = reply == "g8f6" ? "b8c6" : "g8f6";
+
+    fe.Send(other + "\n");
+    std::vector<std::string> lines = fe.ReadThrough("move ");
+    ThinkingLine first{};
+    ASSERT_TRUE(ParseThinkingLine(lines[0], first)) << lines[0];
+    EXPECT_EQ(first.nDepth, 1);
+    EXPECT_EQ(first.ponder, "");
+    for (const std::string& line : lines) {
+        ThinkingLine thought;
+        if (ParseThinkingLine(line, thought)) {
+            EXPECT_EQ(thought.ponder, "") << line;
+        }
+    }
+
+    EXPECT_EQ(FenAfter(fe, "force\nundo\nundo\nundo\n"), HANGS);
+    const std::string log = fe.Log();
+    size_t miss = log.find("No Ponder hit!\n");
+    ASSERT_NE(miss, std::string::npos);
+    size_t start = log.find("think start, setting to ENGINE_THINKING\n", miss);
+    size_t played = log.find("< " + lines.back() + ",", miss);
+    EXPECT_LT(start, played);
+    EXPECT_EQ(log.find("\nPonder hit!\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Games to their results.
+
+struct GameCase {
+    const char* szName;
+    const char* szSettings;               // Vardeno.ini after logfile=1
+    const char* szCommands;               // before setboard and go
+    const char* szFen;
+    std::vector<std::string> replies;     // the front end's moves, one after each move of the engine
+    std::vector<std::string> expected;    // shown lines, then the answer to perft 1
+    int nFinalDepth;                      // depth of the thinking line before the last move; 0: any
+    const char* szLog;                    // consecutive log lines; empty: none asked
+};
+
+std::vector<std::string> Moves(std::initializer_list<const char*> moves) {
+    std::vector<std::string> lines;
+    for (const char* szMove : moves) {
+        lines.push_back("");
+        lines.push_back(std::string("move ") + szMove);
+    }
+    return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> SHUTTLE_MOVES = Moves({"h1h2", "h2h1", "h1h2", "h2h1"});
+const std::vector<std::string> BLACK_SHUTTLE_MOVES = Moves({"h8h7", "h7h8", "h8h7", "h7h8"});
+
+const GameCase gameCases[] = {
+    {"a mate is confirmed by one more iteration, then played: White", "", "st 1000\n", ROOK_MATES, {},
+     {"", "move a1a8", "1-0 {Checkmate}", "perft 1 = 0 in time T"}, 6, ""},
+    {"a mate is confirmed by one more iteration, then played: Black", "", "st 1000\n",
+     "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", {}, {"", "move a8a1", "0-1 {Checkmate}", "perft 1 = 0 in time T"}, 6, ""},
+    {"a single legal move with easy: one iteration", "", "st 1000\n", KING_SHUTTLE, {},
+     {"", "move h1h2", "perft 1 = 23 in time T"}, 1, ""},
+    {"a single legal move with hard: depth 5, then pondering", "", "hard\nst 1000\n", KING_SHUTTLE, {},
+     {"", "move h1h2", Refused("perft", "thinking")}, 5, ""},
+    // The set-up position is in no history entry: the engine's fifth move
+    // brings the first position to stand for the third time.
+    {"repetition after the engine's move", "", "st 1000\n", KING_SHUTTLE, {"a8b8", "b8a8", "a8b8", "b8a8"},
+     SHUTTLE_MOVES + Moves({"h1h2"}) + std::vector<std::string>{"1/2-1/2 {Draw by Repetition}", "perft 1 = 23 in time T"},
+     1, ""},
+    {"50-move rule after the engine's move", "", "st 1000\n", "k5r1/8/8/8/8/8/8/5b1K w - - 99 60", {},
+     {"", "move h1h2", "1/2-1/2 {Draw by 50-move rule}", "perft 1 = 23 in time T"}, 1, ""},
+    {"insufficient material after the engine's move", "", "st 1000\n", "k7/8/8/8/8/5n2/6p1/7K w - - 0 1", {},
+     {"", "move h1g2", "1/2-1/2 {Draw by Insufficient Material}", "perft 1 = 11 in time T"}, 0, ""},
+    {"resign=500: resigns on the fourth lost move and every one after, as White", "resign=500\n", "st 1000\n",
+     KING_SHUTTLE, {"g8g7", "g7g6", "g6g5", "g5g4"},
+     SHUTTLE_MOVES + std::vector<std::string>{"0-1 {Vardeno resigns}"} + Moves({"h1h2"}) +
+         std::vector<std::string>{"0-1 {Vardeno resigns}", "perft 1 = 24 in time T"},
+     1, "0-1 {Vardeno resigns}\n"},
+    {"resign=500, as Black", "resign=500\n", "st 1000\n", "5B1k/8/8/8/8/8/8/K5R1 b - - 0 1",
+     {"g1g2", "g2g3", "g3g4", "g4g5"},
+     BLACK_SHUTTLE_MOVES + std::vector<std::string>{"1-0 {Vardeno resigns}"} + Moves({"h8h7"}) +
+         std::vector<std::string>{"1-0 {Vardeno resigns}", "perft 1 = 24 in time T"},
+     1, ""},
+    {"resign=400 never resigns", "resign=400\n", "st 1000\n", KING_SHUTTLE, {"g8g7", "g7g6", "g6g5", "g5g4"},
+     SHUTTLE_MOVES + Moves({"h1h2"}) + std::vector<std::string>{"perft 1 = 24 in time T"}, 1, ""},
+    {"mated: I lost, and the engine plays no side", "", "st 1000\n", "7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", {},
+     {"I lost", "perft 1 = 0 in time T"}, 0, ""},
+    {"stalemated", "", "st 1000\n", "7k/8/8/8/8/8/5q2/7K w - - 0 1", {},
+     {"1/2-1/2 {Stalemate}", "perft 1 = 0 in time T"}, 0, ""},
+    // The expected reply mates: it is taken back at once and the engine holds.
+    {"hard, and the expected reply mates: no pondering; after it, I lost", "", "hard\nst 1000\n",
+     "7r/8/8/8/8/8/2k5/K7 w - - 0 1", {"h8a8"}, {"", "move a1a2", "I lost", "perft 1 = 0 in time T"}, 5,
+     "Pondering on h8a8\nEngine holding...\n"},
+};
+
+TEST(EngineLoop, GamesToTheirResults) {
+    for (const GameCase& c : gameCases) {
+        SCOPED_TRACE(c.szName);
+        FrontEnd fe(c.szSettings);
+        fe.Send(std::string(c.szCommands) + "setboard " + c.szFen + "\ngo\n");
+        std::vector<std::string> shown;
+        size_t nextReply = 0;
+        std::string lastThought, finalThought;
+        while (shown.size() + 1 < c.expected.size()) {
+            std::string line;
+            if (!fe.NextLine(line)) break;
+            if (IsThinkingLine(line)) {
+                lastThought = line;
+                continue;
+            }
+            shown.push_back(line);
+            if (line.rfind("move ", 0) != 0) continue;
+            finalThought = lastThought;
+            if (nextReply < c.replies.size()) fe.Send(c.replies[nextReply++] + "\n");
+        }
+        fe.Send("perft 1\n");
+        shown.push_back(MaskTimes(fe.ReadThrough("perft").back()));
+        ExpectLines(shown, c.expected);
+        if (c.nFinalDepth) {
+            EXPECT_EQ(Depth(finalThought), c.nFinalDepth) << finalThought;
+        }
+        if (*c.szLog) {
+            EXPECT_NE(fe.Log().find(c.szLog), std::string::npos) << c.szLog;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Analysis.
+
+TEST(EngineLoop, AnalysisShowsWhitesView) {
+    struct ViewCase {
+        const char* szName;
+        const char* szFen;
+        const char* szCommands;
+        int nSign;  // of every score shown
+    };
+    const ViewCase cases[] = {
+        {"analysis, Black to move and a queen up", "4k3/8/3q4/8/8/8/8/4K3 b - - 0 1", "analyze\n", -1},
+        {"analysis, White to move and a queen up", "4k3/8/8/8/8/3Q4/8/4K3 w - - 0 1", "analyze\n", 1},
+        {"thinking, Black to move and a queen up: its own view", "4k3/8/3q4/8/8/8/8/4K3 b - - 0 1", "sd 4\ngo\n", 1},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        FrontEnd fe;
+        fe.Send(std::string("setboard ") + c.szFen + "\n" + c.szCommands);
+        for (const std::string& line : fe.ReadThrough([](const std::string& line) { return Depth(line) >= 4; })) {
+            ThinkingLine thought;
+            if (ParseThinkingLine(line, thought)) {
+                EXPECT_GT(thought.nScore * c.nSign, 0) << line;
+            }
+        }
+    }
+}
+
+TEST(EngineLoop, AnalysisWithoutLegalMovesWaits) {
+    for (const char* szFen : {"7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "7k/8/8/8/8/8/5q2/7K w - - 0 1"}) {
+        SCOPED_TRACE(szFen);
+        FrontEnd fe;
+        fe.Send(std::string("setboard ") + szFen + "\nanalyze\nperft 1\nexit\nperft 1\n");
+        std::vector<std::string> lines = fe.ReadThrough("perft 1 =");
+        ExpectLines(Shown(lines), {NO_MOVES, Refused("perft", "analyzing"), NO_MOVES, "perft 1 = 0 in time T"});
+        EXPECT_EQ(fe.Quit("exit"), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Book and history.
+
+TEST(EngineLoop, BookMoveKibitzOnALineOfItsOwnAndNoPondering) {
+    FrontEnd fe("kibitz=1\n", true);
+    fe.Send("hard\nnew\ne2e4\n");
+    std::vector<std::string> lines = fe.ReadThrough("move ");
+    const std::string move = lines.back();
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    // Idle after a book move, even with hard: perft is not refused, and its
+    // answer begins a line of its own.
+    fe.Send("perft 1\n");
+    lines = fe.ReadThrough([](const std::string& line) { return line.find("perft") != std::string::npos; });
+    EXPECT_EQ(lines, (std::vector<std::string>{"tellics kibitz book move:" + move, lines.back()}));
+    EXPECT_EQ(lines.back().rfind("perft 1 = ", 0), 0u) << lines.back();
+    const std::string log = fe.Log();
+    EXPECT_NE(log.find("< book " + move + "\n"), std::string::npos);
+    EXPECT_EQ(log.find("Pondering on"), std::string::npos);
+}
+
+// The history holds 1024 half-moves: the engine makes the last one without
+// pondering after it, and then cannot move any more.
+TEST(EngineLoop, FullHistoryStopsTheEngine) {
+    const char* shuffle[] = {"g1f3\n", "g8f6\n", "f3g1\n", "f6g8\n"};
+    std::string input = "hard\nsd 1\n";
+    for (int i = 0; i < 1023; i++) input += shuffle[i % 4];
+    FrontEnd fe;
+    fe.Send(input + "go\n");
+    fe.ReadThrough("move ");
+    fe.Send("perft 1\n");
+    EXPECT_EQ(MaskTimes(fe.ReadThrough("perft").back()), "perft 1 = 20 in time T");
+    fe.Send("go\n");
+    std::vector<std::string> lines = fe.ReadThrough("< Game history full");
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("< Game history full, move not played:[a-h][1-8][a-h][1-8]")))
+        << lines.back();
+    fe.Send("perft 1\n");
+    EXPECT_EQ(MaskTimes(fe.ReadThrough("perft").back()), "perft 1 = 20 in time T");
+    EXPECT_EQ(fe.Log().find("Pondering on"), std::string::npos);
+}
+
+}  // namespace
