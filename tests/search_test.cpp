@@ -16,64 +16,14 @@
 #include "search/quiesce.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "tests/search_fixture.h"
 #include "tests/test_positions.h"
 
 namespace {
 
 const char* const MIDDLE_GAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-// Search tests run on a quiet engine: tables allocated once, no polling of
-// the test program's input, no thinking lines.
-class SearchTest : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (transTable == nullptr || nHashEntries != BENCH_HASH_ENTRIES) {
-            if (transTable) ReleaseHashTables();
-            nHashEntries = BENCH_HASH_ENTRIES;
-            ASSERT_TRUE(AllocateHashTables());
-        }
-    }
-
-    void SetUp() override {
-        NewGame(gamePosition);
-        nPollMask = -1;
-        bPost = 0;
-        bFixedTime = 0;
-        bFixedDepth = 1;
-        nEngineMode = ENGINE_THINKING;
-        nEngineCommand = COMMAND_NONE;
-        nStartTime = (int)GetTickCount();
-        nPonderTime = 0;
-        nNodes = 0;
-    }
-
-    void TearDown() override {
-        nEngineMode = ENGINE_IDLE;
-        bFixedDepth = 0;
-        bPost = 1;
-        nPollMask = 8191;
-    }
-
-    // Iterates to the depth from the FEN's position as the engine would.
-    static int SearchFen(const char* szFen, int depth) {
-        EXPECT_EQ(LoadTestPosition(szFen, gamePosition), 0);
-        startSig = gamePosition.sig;
-        nLastIterationScore = nIterationScore = NO_SCORE;
-        int score = 0;
-        for (nIterationDepth = 1; nIterationDepth <= depth; nIterationDepth++) score = SearchRoot(nIterationDepth);
-        return score;
-    }
-
-    // Puts a position on the search board as the root of a search at ply.
-    static void PrepareNode(const char* szFen, int ply) {
-        ASSERT_EQ(LoadTestPosition(szFen, searchPosition), 0);
-        nPly = ply;
-        nPathLength = ply;
-        nExtensions = 0;
-        nQPly = 0;
-        for (int i = 0; i < nPathLength; i++) searchPath[i] = Move{};
-    }
-};
+using SearchTest = QuietSearchTest;
 
 struct SearchCase {
     const char* szFen;

@@ -1,0 +1,237 @@
+// The engine program thinking and moving, driven through pipes as a front end would.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/front_end.h"
+#include "tests/test_positions.h"
+
+namespace {
+
+// The engine in a directory of its own (no settings file, no book), told
+// "xboard" so that it prints no prompts.
+class EngineProcess {
+  public:
+    EngineProcess() : dir(nullptr) {
+        front_end::StartEngine(run, dir.path);
+        Send("xboard\n");
+        // the start-up text ends with the first prompt
+        size_t prompt;
+        while ((prompt = run.output.find("> ")) == std::string::npos)
+            if (!front_end::ReadMore(run)) return;
+        run.output.erase(0, prompt + 2);
+    }
+
+    ~EngineProcess() {
+        if (ended || run.pid <= 0) return;
+        kill(run.pid, SIGKILL);
+        front_end::WaitForExit(run);
+    }
+
+    void Send(const std::string& text) { front_end::Send(run, text); }
+
+    // Lines up to and including the first that starts with prefix.
+    std::vector<std::string> ReadLinesThrough(const std::string& prefix) {
+        std::vector<std::string> lines;
+        for (;;) {
+            if (run.output.find('\n') == std::string::npos && !front_end::ReadMore(run)) {
+                ADD_FAILURE() << "no line starting with \"" << prefix << "\" after \"" << run.output << "\"";
+                return lines;
+            }
+            if (run.output.find('\n') == std::string::npos) continue;
+            lines.push_back(front_end::ReadLine(run));
+            if (lines.back().rfind(prefix, 0) == 0) return lines;
+        }
+    }
+
+    std::string ReadLine() { return front_end::ReadLine(run); }
+
+    // Sends quit; the rest of the output and the exit status.
+    int Quit(std::string& rest) {
+        Send("quit\n");
+        rest = front_end::ReadRest(run);
+        ended = true;
+        return front_end::WaitForExit(run);
+    }
+
+  private:
+    front_end::WorkDir dir;
+    front_end::EngineRun run;
+    bool ended = false;
+};
+
+struct ThinkingLine {
+    int nDepth;
+    int nScore;
+    unsigned nCentiseconds;
+    unsigned long long nNodes;
+    char mark;  // after the first move: '!', '?' or 0
+    std::vector<std::string> moves;
+};
+
+// The first move and its mark, the other moves, a blank after each move, the speed.
+const std::regex MOVES_PART("([a-h][1-8][a-h][1-8][QRBN]?)([!?]?)((?: [a-h][1-8][a-h][1-8][QRBN]?)*) "
+                            "(\\([0-9]+ KNPS\\))?");
+
+// Reads a thinking line and checks its form; false with a failure when it is none.
+bool ParseThinkingLine(const std::string& line, ThinkingLine& t) {
+    t = ThinkingLine{};
+    if (std::sscanf(line.c_str(), "%d %d %u %llu", &t.nDepth, &t.nScore, &t.nCentiseconds, &t.nNodes) != 4) {
+        ADD_FAILURE() << "not a thinking line: \"" << line << "\"";
+        return false;
+    }
+    char szFixed[64];
+    std::snprintf(szFixed, sizeof szFixed, "%2d %5d %6u %9llu ", t.nDepth, t.nScore, t.nCentiseconds, t.nNodes);
+    std::smatch parts;
+    std::string rest = line.substr(std::min(line.size(), std::strlen(szFixed)));
+    if (line.compare(0, std::strlen(szFixed), szFixed) != 0 || !std::regex_match(rest, parts, MOVES_PART)) {
+        ADD_FAILURE() << "thinking line out of form: \"" << line << "\"";
+        return false;
+    }
+    t.moves.push_back(parts[1]);
+    t.mark = parts[2].length() ? parts[2].str()[0] : 0;
+    std::istringstream more(parts[3]);
+    std::string move;
+    while (more >> move) t.moves.push_back(move);
+    return true;
+}
+
+// "" when the moves are legal one after the other from the position.
+std::string IllegalMoveIn(const char* szFen, const std::vector<std::string>& moves) {
+    Position pos;
+    if (LoadTestPosition(szFen, pos) != 0) return "bad FEN";
+    for (const std::string& text : moves) {
+        Move move;
+        if (!FindMove(pos, text.c_str(), move)) return text;
+        MakeMove(move, pos);
+    }
+    return "";
+}
+
+struct ThinkCase {
+    const char* szFen;
+    int nDepth;
+};
+
+const ThinkCase thinkCases[] = {
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 6},
+    {"r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - - 2 15", 5},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 8},
+};
+
+// After setboard, sd and go: thinking lines of every depth up to sd, the
+// last one again as the move is played, an empty line and the move.
+TEST(SearchConsole, ThinkingLinesThenTheMove) {
+    for (const ThinkCase& c : thinkCases) {
+        SCOPED_TRACE(c.szFen);
+        EngineProcess engine;
+        engine.Send(std::string("setboard ") + c.szFen + "\nsd " + std::to_string(c.nDepth) + "\ngo\n");
+        std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+        ASSERT_GE(lines.size(), 3u);
+        const std::string moveLine = lines.back();
+        ASSERT_EQ(moveLine.substr(0, 5), "move ");
+        EXPECT_EQ(lines[lines.size() - 2], "");
+        lines.resize(lines.size() - 2);
+
+        std::vector<ThinkingLine> thinking;
+        for (const std::string& line : lines) {
+            ThinkingLine t;
+            if (ParseThinkingLine(line, t)) thinking.push_back(t);
+        }
+        ASSERT_EQ(thinking.size(), lines.size());
+        std::vector<int> seen(c.nDepth + 1, 0);
+        for (size_t i = 0; i < thinking.size(); i++) {
+            const ThinkingLine& t = thinking[i];
+            SCOPED_TRACE(lines[i]);
+            ASSERT_GE(t.nDepth, 1);
+            ASSERT_LE(t.nDepth, c.nDepth);
+            seen[t.nDepth]++;
+            EXPECT_EQ(IllegalMoveIn(c.szFen, t.moves), "");
+            if (t.nDepth == 1) {
+                EXPECT_EQ(t.mark, 0);  // the first iteration has the full window
+            }
+            if (i > 0) {
+                EXPECT_GE(t.nDepth, thinking[i - 1].nDepth);
+                EXPECT_GE(t.nNodes, thinking[i - 1].nNodes);
+                EXPECT_GE(t.nCentiseconds, thinking[i - 1].nCentiseconds);
+            }
+        }
+        for (int depth = 1; depth <= c.nDepth; depth++) EXPECT_GT(seen[depth], 0) << "depth " << depth;
+
+        // The line printed as the move is played repeats the last result.
+        ASSERT_GE(thinking.size(), 2u);
+        const ThinkingLine& played = thinking.back();
+        const ThinkingLine& last = thinking[thinking.size() - 2];
+        EXPECT_EQ(played.nDepth, c.nDepth);
+        EXPECT_EQ(played.mark, 0);
+        EXPECT_EQ(played.moves, last.moves);
+        EXPECT_EQ(played.nScore, last.nScore);
+        EXPECT_EQ(moveLine, "move " + played.moves[0]);
+
+        std::string rest;
+        EXPECT_EQ(engine.Quit(rest), 0);
+        EXPECT_EQ(rest, "");
+    }
+}
+
+TEST(SearchConsole, FixedTimeMoves) {
+    const char* const szFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    EngineProcess engine;
+    engine.Send(std::string("st 1\nsetboard ") + szFen + "\ngo\n");
+    std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_EQ(lines.back().substr(0, 5), "move ");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(IllegalMoveIn(szFen, {lines.back().substr(5)}), "");
+    ThinkingLine t;
+    EXPECT_TRUE(ParseThinkingLine(lines[0], t));
+    std::string rest;
+    EXPECT_EQ(engine.Quit(rest), 0);
+}
+
+struct ResultCase {
+    const char* szName;
+    const char* szFen;
+    const char* szMove;    // the engine's move, or null when it has none
+    const char* szResult;  // the line that follows
+};
+
+const ResultCase resultCases[] = {
+    {"White mates", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "1-0 {Checkmate}"},
+    {"Black mates", "3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "d8d1", "0-1 {Checkmate}"},
+    {"mated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", nullptr, "I lost"},
+    {"mated with Black", "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", nullptr, "I lost"},
+    {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", nullptr, "1/2-1/2 {Stalemate}"},
+};
+
+TEST(SearchConsole, ResultsAtTheRoot) {
+    for (const ResultCase& c : resultCases) {
+        SCOPED_TRACE(c.szName);
+        EngineProcess engine;
+        engine.Send(std::string("setboard ") + c.szFen + "\nsd 4\ngo\n");
+        if (c.szMove) {
+            std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+            EXPECT_EQ(lines.back(), std::string("move ") + c.szMove);
+            // a mating line ends with the mating move
+            for (size_t i = 0; i + 2 < lines.size(); i++) {
+                ThinkingLine t;
+                if (ParseThinkingLine(lines[i], t) && t.nScore == 32766) {
+                    EXPECT_EQ(t.moves, std::vector<std::string>{c.szMove});
+                }
+            }
+        }
+        EXPECT_EQ(engine.ReadLine(), c.szResult);
+        std::string rest;
+        EXPECT_EQ(engine.Quit(rest), 0);
+        EXPECT_EQ(rest, "");
+    }
+}
+
+}  // namespace
