@@ -9,6 +9,15 @@ int twBlack;
 Move gameHistory[GAME_HISTORY_SIZE];
 uint64_t startSig;
 
+void CountMaterial(const Position& pos) {
+    pieces = PopCount(pos.bbAll);
+    int wood[2] = {0, 0};
+    for (int type = QUEEN; type <= PAWN; type++)
+        for (int c = WHITE; c <= BLACK; c++) wood[c] += pieceValue[type] * PopCount(pos.bbPieces[type][c]);
+    twWhite = wood[WHITE];
+    twBlack = wood[BLACK];
+}
+
 bool PositionIsConsistent(const Position& pos) {
     Bitboard colours[2] = {0, 0};
     int wood[2] = {0, 0};

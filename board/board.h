@@ -75,6 +75,9 @@ extern int twBlack;
 extern Move gameHistory[GAME_HISTORY_SIZE];  // moves of the game, sigAfter filled in
 extern uint64_t startSig;                // key of the position of the last setboard
 
+// Sets pieces, twWhite and twBlack from the position's pieces.
+void CountMaterial(const Position& pos);
+
 // Checks every invariant of the position record and the three counters.
 // Debug builds assert it after each MakeMove and UnmakeMove.
 bool PositionIsConsistent(const Position& pos);

@@ -446,11 +446,13 @@ static void HandleMove() {
         if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
         return;
     }
+    BeginGameChange();
     MakeMove(move, gamePosition);
     char szMove[16];
     WriteLog("< move accepted: %s, nFifty=%d\n", MoveToText(szMove, move, 0), gamePosition.nFifty);
     WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
     RecordMove(move);
+    EndGameChange();
     AnnounceDraw();
     if (nEngineMode == ENGINE_PONDERING) {
         CheckPonderMove(move);

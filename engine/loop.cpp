@@ -87,10 +87,32 @@ void TakeBackLastMove() {
     gameHistory[nGameMove] = Move{};
 }
 
+// While a search runs the material counters describe its position; a move
+// made or taken back on the game position from inside the search's poll
+// counts on the game's own counters and hands the search its own back.
+static int searchCounters[3];
+
+void BeginGameChange() {
+    if (!bSearchRunning) return;
+    searchCounters[0] = pieces;
+    searchCounters[1] = twWhite;
+    searchCounters[2] = twBlack;
+    CountMaterial(gamePosition);
+}
+
+void EndGameChange() {
+    if (!bSearchRunning) return;
+    pieces = searchCounters[0];
+    twWhite = searchCounters[1];
+    twBlack = searchCounters[2];
+}
+
 void TakeBackPonderMove() {
     if (!bPonderMoveOnBoard) return;
     bPonderMoveOnBoard = 0;
+    BeginGameChange();
     TakeBackLastMove();
+    EndGameChange();
 }
 
 static void AnnounceResult(int score) {
@@ -257,6 +279,8 @@ static int TakeTurn() {
         int score = Deepen(rootMoves);
         // Without a ponder hit the expected reply was never played.
         if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
+        // The game may have moved on under the search: count it afresh.
+        CountMaterial(gamePosition);
 
         // after the search: play, or tell why nothing is played
         if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {

@@ -24,3 +24,8 @@ void TakeBackLastMove();
 // Takes the expected reply back when it stands on the game position; does
 // nothing the second time.
 void TakeBackPonderMove();
+
+// Around a change of the game position made while a search runs (from the
+// poll inside it): the material counters then belong to the search.
+void BeginGameChange();
+void EndGameChange();

@@ -18,7 +18,16 @@ const int FAIL_HIGH_TROUBLE = 300;   // a fail high below this still counts as a
 const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
 const int THINKING_TEXT_SIZE = 512;
 
+static int SearchIteration(int depth);
+
 int SearchRoot(int depth) {
+    bSearchRunning = 1;
+    int score = SearchIteration(depth);
+    bSearchRunning = 0;
+    return score;
+}
+
+static int SearchIteration(int depth) {
     nIterationScore = NO_SCORE;
     nExtensions = 0;
     nPly = 0;

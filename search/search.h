@@ -122,6 +122,7 @@ extern int nLastIterationScore;      // score of the last iteration with a resul
 extern int nIterationScore;          // best root score of this iteration so far, or NO_SCORE
 extern int bRootFailLow;             // the root's first move failed low in this iteration
 extern int bRootFailHigh;            // the latest new root best failed high below 300
+extern int bSearchRunning;           // an iteration is under way: the counters describe searchPosition
 
 // Forgets killers and history: a new game.
 void ClearSearchTables();

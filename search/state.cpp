@@ -19,6 +19,7 @@ int nLastIterationScore = NO_SCORE;
 int nIterationScore = NO_SCORE;
 int bRootFailLow;
 int bRootFailHigh;
+int bSearchRunning;
 
 void ClearKillers() {
     for (auto& ply : killerMoves)
