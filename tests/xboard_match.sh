@@ -2,7 +2,7 @@
 # Plays two short games under a real xboard (on a virtual display) against
 # fairymax, pondering off in the first and on in the second, and checks from
 # the saved games that each ended by the rules or by adjudication: never by an
-# illegal move, a loss on time or an engine that went away.
+# illegal move of ours, our loss on time or our engine going away.
 # Usage: xboard_match.sh <directory the engine runs from>
 set -u
 run_dir=$(cd "$1" && pwd)
@@ -34,16 +34,22 @@ if [ "$count" -ne 2 ]; then
     echo "expected 2 saved games, found $count"
     status=1
 fi
-grep -E '^\[(White|Black|Result) ' "$games" 2>/dev/null
-# The comment before each result says how the game ended.
-endings=$(grep -oE '\{[^}]*\} *(1-0|0-1|1/2-1/2|\*)' "$games" 2>/dev/null)
-echo "$endings"
-if grep -qE '\*$' <<< "$endings"; then
-    echo "a game was not finished"
-    status=1
-fi
-if grep -qiE 'illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false' <<< "$endings"; then
-    echo "a game ended by a fault"
+# Each game: who had White, the result, and the comment before the result,
+# which says how the game ended. A fault counts only against our engine: a
+# game it lost by an illegal move, on time, or by going away; an unfinished
+# game counts against it too.
+verdicts=$(awk '
+    /^\[White / { white = ($0 ~ /Vardeno/) }
+    /^\[Result / { result = $2; gsub(/[]"]/, "", result) }
+    match($0, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/) {
+        ending = substr($0, RSTART, RLENGTH)
+        lost = (white && result == "0-1") || (!white && result == "1-0")
+        fault = result == "*" || (lost && tolower(ending) ~ /illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false/)
+        print (fault ? "FAULT " : "ok    ") (white ? "as White: " : "as Black: ") ending
+    }' "$games" 2>/dev/null)
+echo "$verdicts"
+if [ -z "$verdicts" ] || grep -q '^FAULT' <<< "$verdicts"; then
+    echo "a game ended by a fault of the engine"
     status=1
 fi
 if [ $status -ne 0 ]; then
