@@ -11,7 +11,6 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/perft.h"
-#include "book/book.h"
 #include "egtb/egtb.h"
 #include "engine/console.h"
 #include "engine/engine.h"
@@ -243,9 +242,7 @@ static void CheckPonderMove(const Move& move) {
         WriteLog("Ponder hit!\n");
         nEngineMode = ENGINE_THINKING;
         nPonderTime = (int)(GetTickCount() - (uint32_t)nStartTime);
-        char szFen[96];
-        ProbeBook(WriteFen(gamePosition, szFen));
-        if (bookFrom[0] != 0) {
+        if (AskBook()) {
             nEngineCommand = COMMAND_ABORT;
             bBookMovePlayed = 1;
         }

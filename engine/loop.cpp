@@ -49,10 +49,8 @@ static Move FallbackMove() {
     Move list[MAX_MOVES];
     uint16_t count;
     GenerateMoves(gamePosition, list, count, 0);
-    int best = 0;
-    for (int i = 1; i < count; i++)
-        if (list[i].nScore > list[best].nScore) best = i;
-    return list[best];
+    PickBest(list, 0, count);
+    return list[0];
 }
 
 // Prints the move line, plays the move on the game position and records it;
@@ -79,6 +77,12 @@ static int PlayMove(Move& move, bool fromBook) {
     }
     RecordMove(move);
     return 1;
+}
+
+int AskBook() {
+    char szFen[96];
+    ProbeBook(WriteFen(gamePosition, szFen));
+    return bookFrom[0] != 0;
 }
 
 void TakeBackLastMove() {
@@ -232,9 +236,7 @@ static void PreparePondering() {
 // legal move counts as none, so the engine searches instead.
 static bool PlayBookMove() {
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= 60) return false;
-    char szFen[96];
-    ProbeBook(WriteFen(gamePosition, szFen));
-    if (bookFrom[0] == 0) return false;
+    if (!AskBook()) return false;
     char szText[8];
     snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
     Move move;
@@ -381,15 +383,12 @@ void StartEngine() {
 void NewGame(Position& pos) {
     ClearHashTables(1);
     ClearSearchTables();
-    SetupStartPosition(pos);
+    SetupStartPosition(pos);  // and the material counters with it
     memset(gameHistory, 0, sizeof gameHistory);
     bBookMovePlayed = 1;
     bPonderMoveOnBoard = 0;
     nGameMove = 0;
     bComputerOpponent = 0;
-    twWhite = 4030;
-    twBlack = 4030;
-    pieces = PopCount(pos.bbAll);
     if (bKibitz)
         printf("tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. Thanks for playing!\n");
 }

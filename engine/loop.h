@@ -18,6 +18,9 @@ void RecordMove(Move& move);
 // Prints (and logs) the first draw rule that holds after the last recorded move.
 void AnnounceDraw();
 
+// Asks the book about the game position; 1 with its move in bookFrom and bookTo.
+int AskBook();
+
 // Takes the last move of the game history back.
 void TakeBackLastMove();
 
