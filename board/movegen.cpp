@@ -345,7 +345,9 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
     const Bitboard pushKeep = capturesOnly ? PROMOTION_RANKS : ~0ULL;
     const Bitboard doubleStepRank = s == WHITE ? rankMask[6] : rankMask[1];
     const Bitboard promotionRank = s == WHITE ? rankMask[1] : rankMask[6];
-    const Bitboard backRank = s == WHITE ? rankMask[7] : rankMask[0];
+    // A pawn set up on the first or last rank has no moves; it stays out of
+    // the shifts, which would step off the board.
+    const Bitboard outerRanks = rankMask[0] | rankMask[7];
     const int forward = s == WHITE ? -8 : 8;
     const Bitboard pawns = pos.bbPieces[PAWN][s];
 
@@ -353,7 +355,7 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
     // origin, and their captures from their own diagonals. Pawns that are
     // pinned, uncover a check, promote, may take en passant or stand where no
     // pawn moves go square by square.
-    const Bitboard plain = pawns & ~(pinned | discoverers | promotionRank | backRank |
+    const Bitboard plain = pawns & ~(pinned | discoverers | promotionRank | outerRanks |
                                      (epBit ? pawnAttackers[s][epTarget] : 0));
     const Bitboard empty = ~occ;
     // the double step is tested before the single step is cut to the evasion squares

@@ -52,7 +52,7 @@ static void ShutDown() {
     ReleaseHashTables();
     CloseLog();
     CloseTablebases();
-    exit(0);
+    EndProcess(0);
 }
 
 static void HandleProtover() {
@@ -168,8 +168,25 @@ static void HandleEval() {
 
 static void HandleQuit() { ShutDown(); }
 
+// analyze switches the clock off; the settings in force before, or made
+// during the analysis, come back when it ends.
+const int ANALYSIS_THINK_TIME = -1;
+const int ANALYSIS_POLL_MASK = 32767;
+static int nThinkTimeAfterAnalysis;
+static int nPollMaskAfterAnalysis;
+
+static void KeepClockForAfterAnalysis() {
+    if (nEngineMode != ENGINE_ANALYZING) return;
+    if (nThinkTime != ANALYSIS_THINK_TIME) nThinkTimeAfterAnalysis = nThinkTime;
+    if (nPollMask != ANALYSIS_POLL_MASK) nPollMaskAfterAnalysis = nPollMask;
+    nThinkTime = ANALYSIS_THINK_TIME;
+    nPollMask = ANALYSIS_POLL_MASK;
+}
+
 static void HandleExit() {
     if (nEngineMode != ENGINE_ANALYZING) ShutDown();
+    nThinkTime = nThinkTimeAfterAnalysis;
+    nPollMask = nPollMaskAfterAnalysis;
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_ABORT;
     nEngineSide = NO_SIDE;
@@ -192,6 +209,7 @@ static void HandleSt() {
     bFixedTime = 1;
     bFixedDepth = 0;
     nPollMask = 12287;
+    KeepClockForAfterAnalysis();
     WriteLog("< Finished st\n");
     PrintPrompt();
 }
@@ -202,6 +220,7 @@ static void HandleSd() {
     bFixedDepth = 1;
     bFixedTime = 0;
     nPollMask = 12287;
+    KeepClockForAfterAnalysis();
     WriteLog("< Finished sd\n");
     PrintPrompt();
 }
@@ -214,7 +233,9 @@ static void HandleLevel() {
     // A negative count would wrap to a huge unsigned number and plan the whole
     // clock for one move.
     nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
-    nFischerInc = increment > 0 ? (uint32_t)increment * 900 : 0;
+    // The increment in ms less a tenth, at most what an int holds.
+    const int maxIncrement = INT32_MAX / 900;
+    nFischerInc = increment > 0 ? (uint32_t)(increment < maxIncrement ? increment : maxIncrement) * 900 : 0;
     bFixedTime = 0;
     bFixedDepth = 0;
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();
@@ -230,8 +251,10 @@ static void HandleTime() {
         centiseconds = 0;
     }
     SetClock(centiseconds);
+    const int thinkTime = nThinkTime;
+    KeepClockForAfterAnalysis();
     PrintPrompt();
-    WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, (int)nGameMove);
+    WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", thinkTime, (int)nGameMove);
 }
 
 // The opponent's move has arrived while pondering. The expected one turns the
@@ -372,9 +395,12 @@ static void HandleResult() {
 // again on the real position.
 static void HandleAnalyze() {
     if (nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_STOP);
-    nEngineMode = ENGINE_ANALYZING;
-    nThinkTime = -1;
-    nPollMask = 32767;
+    if (nEngineMode != ENGINE_ANALYZING) {
+        nEngineMode = ENGINE_ANALYZING;
+        nThinkTimeAfterAnalysis = nThinkTime;
+        nPollMaskAfterAnalysis = nPollMask;
+        KeepClockForAfterAnalysis();
+    }
     ClearHashTables(1);
     WriteLog("< Finished analyze\n");
 }
@@ -408,6 +434,22 @@ static void HandleNotSupported() {
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();
 }
 
+// Finds the legal move that szCommand names in the game position, or, with
+// underPonderMove, in the position before the expected reply.
+static bool MatchRealMove(Move& move, bool underPonderMove) {
+    if (!underPonderMove) return MatchInputMove(gamePosition, szCommand, move);
+    // The reply is taken back on a copy; the material counters, which may be
+    // the running search's, are the game's for that and are given back after.
+    const int savedPieces = pieces, savedWhite = twWhite, savedBlack = twBlack;
+    CountMaterial(gamePosition);
+    Position real = gamePosition;
+    UnmakeMove(gameHistory[nGameMove - 1], real);
+    pieces = savedPieces;
+    twWhite = savedWhite;
+    twBlack = savedBlack;
+    return MatchInputMove(real, szCommand, move);
+}
+
 // Any word that is no command: a move of the side to move in the game.
 static void HandleMove() {
     WriteLog("In move handling with %s\n", szCommand);
@@ -425,23 +467,27 @@ static void HandleMove() {
     bCommandPending = 0;
     WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
              gamePosition.nSideToMove, nEngineMode, nEngineCommand);
-    if (nEngineMode == ENGINE_PONDERING && bPonderMoveOnBoard) {
-        WriteLog("Backing out the pondering move\n");
-        TakeBackPonderMove();
-    }
-
+    // While pondering, the word is a move of the real position, the one under
+    // the expected reply. The search stands on that reply, so it stays on the
+    // board unless the word is a legal move, which stops the search or turns
+    // it into ours.
+    const bool pondering = nEngineMode == ENGINE_PONDERING && bPonderMoveOnBoard;
     Move move;
-    if (!MatchInputMove(gamePosition, szCommand, move)) {
+    if (!MatchRealMove(move, pondering)) {
         WriteLog("< Illegal move/command:%s\n", szCommand);
         printf("< Illegal move/command:%s\n", szCommand);
         if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
         return;
     }
-    if (nGameMove >= GAME_HISTORY_SIZE) {
+    if (nGameMove - (pondering ? 1 : 0) >= GAME_HISTORY_SIZE) {
         WriteLog("< Game history full, move not taken:%s\n", szCommand);
         printf("< Game history full, move not taken:%s\n", szCommand);
         if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
         return;
+    }
+    if (pondering) {
+        WriteLog("Backing out the pondering move\n");
+        TakeBackPonderMove();
     }
     BeginGameChange();
     MakeMove(move, gamePosition);
@@ -510,6 +556,10 @@ static const CommandEntry commands[] = {
     {"rating", HandleNotSupported},
     {"edit", HandleNotSupported},
 };
+
+void HandleWaitingCommand() {
+    if (InputAvailable() && ReadCommandLine(0) == 1) HandleCommand();
+}
 
 void HandleCommand() {
     WriteLog("Handling Command %s\n", szCommand);

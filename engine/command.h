@@ -4,3 +4,7 @@
 // test command, or else a move. Returns after every command but quit and
 // exit, which end the process.
 void HandleCommand();
+
+// Handles a command line that waits on the input, if a whole one does; the
+// search calls it at its polls.
+void HandleWaitingCommand();

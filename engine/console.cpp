@@ -24,9 +24,15 @@ static int inputStart;    // first unread byte
 static int inputEnd;      // one past the last unread byte
 static int bInputEnded;   // read(2) has reported the end of input
 
-static void EndOnLostInput() {
+// The front end has gone: its end of our input is closed, or it no longer
+// reads our output.
+[[noreturn]] static void EndOnLostFrontEnd() {
     CloseLog();
-    exit(255);
+    EndProcess(255);
+}
+
+static void CheckOutput() {
+    if (ferror(stdout)) EndOnLostFrontEnd();
 }
 
 // Bytes of the next line in the buffer, its newline included; a longer line
@@ -53,7 +59,7 @@ static void FillInputBuffer() {
     inputEnd -= inputStart;
     inputStart = 0;
     int n = ReadInput(inputBuffer + inputEnd, (int)sizeof inputBuffer - inputEnd);
-    if (n < 0) EndOnLostInput();
+    if (n < 0) EndOnLostFrontEnd();
     if (n == 0) bInputEnded = 1;
     inputEnd += n;
 }
@@ -79,17 +85,20 @@ void SetupConsole() {
 }
 
 int InputAvailable() {
+    CheckOutput();
     if (NextLineLength() > 0) return 1;
+    // A file says it is readable at its end too: what ended is over.
+    if (bInputEnded) EndOnLostFrontEnd();
     int ready = PollInput();
     if (ready >= 0) return ready;
     // The front end left a last line without its newline: hand it over first.
-    if (inputEnd > inputStart && !bInputEnded) return 1;
-    EndOnLostInput();
-    return 0;
+    if (inputEnd > inputStart) return 1;
+    EndOnLostFrontEnd();
 }
 
 int ReadCommandLine(int wait) {
     if (!wait && !InputAvailable()) return 0;
+    CheckOutput();
     int length = NextLineLength();
     if (length == 0 && !bInputEnded) {
         // While polling, the one read that the poll promised will not block.
@@ -100,8 +109,7 @@ int ReadCommandLine(int wait) {
     }
     if (length == 0) {
         if (!bInputEnded) return 0;
-        if (wait) EndOnLostInput();
-        return -1;
+        EndOnLostFrontEnd();
     }
     TakeLine(length);
 

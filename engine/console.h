@@ -23,14 +23,15 @@ extern FILE* logFile;        // the log of this run, while bLog
 // Takes the terminal's typed-ahead input away and ignores the interrupt key.
 void SetupConsole();
 
-// Non-zero when ReadCommandLine(0) has something to read. Ends the process
-// with status 255 when the input is gone.
+// Non-zero when ReadCommandLine(0) has something to read.
 int InputAvailable();
 
 // With wait 1 blocks until a line arrives; with wait 0 never blocks.
 // Returns 1 with a line in szLine and its first word in szCommand, 0 when no
-// whole line was waiting or the line holds no word, -1 at the end of input
-// while polling. The end of input while waiting ends the process with status 255.
+// whole line was waiting or the line holds no word.
+// Both end the process with status 255 once the front end has gone: at the end
+// of input (pipe, file or terminal alike, after the last line is handed over)
+// and when writing to standard output has failed.
 int ReadCommandLine(int wait);
 
 // "> " while no front end has announced itself.

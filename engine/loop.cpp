@@ -25,6 +25,7 @@ void StartUp() {
     // Every character reaches the front end at once. This must come before
     // anything is printed.
     setvbuf(stdout, nullptr, _IONBF, 0);
+    IgnoreBrokenPipe();
 
     bKibitz = 0;
     bLog = 0;
@@ -87,7 +88,11 @@ int AskBook() {
 
 void TakeBackLastMove() {
     nGameMove--;
-    UnmakeMove(gameHistory[nGameMove], gamePosition);
+    const Move& move = gameHistory[nGameMove];
+    // white and black may have handed the move to the side that made this
+    // one: it is taken back from the side that is not its mover's.
+    gamePosition.nSideToMove = 1 - ColourOf(gamePosition.board[move.to]);
+    UnmakeMove(move, gamePosition);
     gameHistory[nGameMove] = Move{};
 }
 
@@ -362,7 +367,7 @@ static void RunEngineLoop() {
 void StartEngine() {
     if (!AllocateHashTables()) {
         printf("Unable to allocate hash table...exiting\n");
-        exit(0);
+        EndProcess(0);
     }
     InitAttackTables();
     InitBook();
@@ -376,6 +381,7 @@ void StartEngine() {
     bFixedDepth = 0;
     // Input is taken only once everything is ready.
     SetupConsole();
+    inputHook = HandleWaitingCommand;
     PrintPrompt();
     RunEngineLoop();
 }

@@ -25,6 +25,13 @@ uint32_t GetTickCount();
 // 0 when the folder exists afterwards, -1 when it could not be made.
 int CreateFolder(const char* szPath);
 
+// Ends the process with the status; files still open are closed by the system.
+[[noreturn]] void EndProcess(int status);
+
+// Writing to a front end that has gone away fails instead of killing the
+// process, so the engine can end on its own terms.
+void IgnoreBrokenPipe();
+
 // Runs the procedure on a thread of its own with room for the deepest search
 // (every ply keeps its move list and lines in its frame) and waits for it.
 void RunWithLargeStack(void (*procedure)());

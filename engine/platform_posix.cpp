@@ -1,6 +1,8 @@
 #include "engine/platform.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 #include <poll.h>
@@ -44,6 +46,10 @@ int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
     return -1;
 }
+
+void EndProcess(int status) { exit(status); }
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 const size_t ENGINE_STACK_SIZE = 64u << 20;
 

@@ -1,5 +1,7 @@
 #include "search/clock.h"
 
+#include <cstdint>
+
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "search/search.h"
@@ -25,14 +27,18 @@ static int PollMaskForSeconds(uint32_t seconds) {
     return 511;
 }
 
+// Clock values come from the front end and may be anything: they are worked
+// out in 64 bits and kept within what the int settings hold.
+static int ClampToInt(int64_t value) { return value > INT32_MAX ? INT32_MAX : (int)value; }
+
 void SetClock(int centiseconds) {
-    int clock = centiseconds <= 0 ? 0 : centiseconds * 10;
-    nRemainingClock = clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0;
+    int64_t clock = centiseconds <= 0 ? 0 : (int64_t)centiseconds * 10;
+    nRemainingClock = ClampToInt(clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0);
     if (bFixedTime) return;
 
     int divisor = nRemainingClock <= SHORT_CLOCK ? 60 : 40;
     if (nFischerInc != 0) {
-        nThinkTime = nRemainingClock / divisor + (int)nFischerInc;
+        nThinkTime = ClampToInt(nRemainingClock / divisor + (int64_t)nFischerInc);
     } else if (nLevelMoves != 0) {
         uint32_t played = ((nGameMove + 1) / 2) % nLevelMoves;
         nThinkTime = (int)((uint32_t)nRemainingClock / (nLevelMoves - played));
@@ -44,30 +50,35 @@ void SetClock(int centiseconds) {
 
 // How long the search may run on past the target when the root score has
 // dropped by drop to score; 0 when it must stop now.
-static uint32_t ExtraLimit(int drop, int score, uint32_t target) {
+static uint64_t ExtraLimit(int drop, int score, uint64_t target) {
     if (drop <= 10) return 0;
     if (drop <= 50 && score >= 150) return 0;
     if (drop <= 25) return score <= 50 ? target * 3 / 2 : 0;
     if (drop <= 50) return score <= 100 ? target * 2 : target * 3 / 2;
     if (drop <= 100) return score <= 100 ? target * 4 : target * 2;
-    return score <= 100 ? (uint32_t)nRemainingClock / 2 : target * 4;
+    return score <= 100 ? (uint64_t)nRemainingClock / 2 : target * 4;
 }
 
-int CheckClock() {
+int CheckClock() { return CheckClockAt(GetTickCount()); }
+
+int CheckClockAt(uint32_t now) {
     if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
-    uint32_t now = GetTickCount();
-    if (bFixedTime) return now - (uint32_t)nStartTime < (uint32_t)nThinkTime * 1000;
+    if (bFixedTime) {
+        // st's seconds; none or fewer mean a move at once.
+        uint64_t limit = nThinkTime > 0 ? (uint64_t)nThinkTime * 1000 : 0;
+        return now - (uint32_t)nStartTime < limit;
+    }
     if (bFixedDepth) return 1;
 
-    uint32_t elapsed = now - (uint32_t)nStartTime - (uint32_t)nPonderTime;
-    if (elapsed > ((uint32_t)nRemainingClock + nFischerInc) / 2) return 0;
+    uint64_t elapsed = now - (uint32_t)nStartTime - (uint32_t)nPonderTime;
+    if (elapsed > ((uint64_t)nRemainingClock + nFischerInc) / 2) return 0;
     if (bRootFailHigh || bRootFailLow) return 1;
-    if (elapsed < (uint32_t)nThinkTime) return 1;
+    if (elapsed < (uint64_t)nThinkTime) return 1;
 
     // The target is reached: go on only while the root is in trouble.
     int current = nIterationScore, previous = nLastIterationScore;
     if (current == NO_SCORE) return savedLine.nCount == 0;
     if (current >= previous || current > 200) return 0;
-    uint32_t limit = ExtraLimit(previous - current, current, (uint32_t)nThinkTime);
+    uint64_t limit = ExtraLimit(previous - current, current, (uint64_t)nThinkTime);
     return limit != 0 && elapsed <= limit;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Sets the remaining clock, the target time per move and the poll mask from
 // our clock in centiseconds (the time command). Under st the fixed seconds per
 // move stay in force and only the remaining clock is recorded.
@@ -7,3 +9,6 @@ void SetClock(int centiseconds);
 
 // 1 while the search may go on, 0 when the time is up.
 int CheckClock();
+
+// The same at the tick now.
+int CheckClockAt(uint32_t now);

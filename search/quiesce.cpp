@@ -3,8 +3,6 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/command.h"
-#include "engine/console.h"
 #include "engine/engine.h"
 #include "eval/eval.h"
 #include "search/clock.h"
@@ -13,7 +11,7 @@ const int CAPTURE_MARGIN = 100;
 const int PROMOTION_MARGIN = 950;
 
 int PollInputAndClock() {
-    if (InputAvailable() && ReadCommandLine(0) == 1) HandleCommand();
+    if (inputHook) inputHook();
     if (CheckClock()) return 1;
     if (nEngineCommand != COMMAND_ABORT) nEngineCommand = COMMAND_STOP;
     return 0;

@@ -11,7 +11,7 @@ int Quiesce(int alpha, int beta, PvLine& line);
 // recapturing with its least valuable piece while that pays; never negative.
 int SeeRecapture(int sq, int capturedType, int side);
 
-// Reads a waiting command line and hands it over, then asks the clock; 0 when
+// Lets the engine handle a waiting command (inputHook), then asks the clock; 0 when
 // the search must stop. The principal and quiescence searches call it when
 // their node count meets the poll mask.
 int PollInputAndClock();

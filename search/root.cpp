@@ -1,5 +1,6 @@
 #include "search/root.h"
 
+#include <cassert>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,6 @@ const int ASPIRATION_WINDOW = 40;
 const int ASPIRATION_WIDENING = 110;
 const int FAIL_HIGH_TROUBLE = 300;   // a fail high below this still counts as a root in trouble
 const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
-const int THINKING_TEXT_SIZE = 512;
 
 static int SearchIteration(int depth);
 
@@ -34,6 +34,10 @@ static int SearchIteration(int depth) {
     bRootFailLow = 0;
     bRootFailHigh = 0;
 
+    // The game position is what the search stands on: a pondering search
+    // always finds its expected reply on it.
+    assert(PositionIsConsistent(gamePosition));
+    assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard);
     searchPosition = gamePosition;
     std::memcpy(searchPath, gameHistory, sizeof gameHistory);
     nPathLength = (int)nGameMove;
@@ -112,12 +116,8 @@ static bool Append(char* szText, const char* szMore) {
     return true;
 }
 
-void PrintThinkingLine(int score, int side, const char* szMark, int kibitz) {
-    if (nEngineMode == ENGINE_ANALYZING && side == BLACK) score = -score;
-
-    uint32_t elapsed = GetTickCount() - (uint32_t)nStartTime;
-    char szText[THINKING_TEXT_SIZE];
-    std::snprintf(szText, sizeof szText, "%2d %5d %6u %9" PRIu64 " ", nIterationDepth, score, elapsed / 10, nNodes);
+void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t elapsed) {
+    std::snprintf(szText, THINKING_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", nIterationDepth, score, elapsed / 10, nNodes);
 
     char szMove[16];
     if (nEngineMode == ENGINE_PONDERING) {
@@ -133,17 +133,23 @@ void PrintThinkingLine(int score, int side, const char* szMark, int kibitz) {
     const size_t reserve = std::strlen(szSpeed) + 2;
     for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
         MoveToText(szMove, rootLine.moves[i], 0);
-        if (std::strlen(szText) + std::strlen(szMove) + 1 + reserve >= sizeof szText) break;
+        if (std::strlen(szText) + std::strlen(szMove) + 1 + reserve >= (size_t)THINKING_TEXT_SIZE) break;
         Append(szText, szMove);
         if (i == 0) {
             // the mark takes what room is left
             size_t used = std::strlen(szText);
-            std::snprintf(szText + used, sizeof szText - used - reserve, "%s", szMark);
+            std::snprintf(szText + used, THINKING_TEXT_SIZE - used - reserve, "%s", szMark);
         }
         Append(szText, " ");
     }
     Append(szText, szSpeed);
     Append(szText, "\n");
+}
+
+void PrintThinkingLine(int score, int side, const char* szMark, int kibitz) {
+    if (nEngineMode == ENGINE_ANALYZING && side == BLACK) score = -score;
+    char szText[THINKING_TEXT_SIZE];
+    FormatThinkingLine(szText, score, szMark, GetTickCount() - (uint32_t)nStartTime);
 
     if (bPost) printf("%s", szText);
     if (kibitz && (bKibitz || bComputerOpponent)) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
+const int THINKING_TEXT_SIZE = 512;
+
 // One iteration at the root inside an aspiration window around the last
 // score; returns the iteration's score, or the last good result's when the
 // iteration found none. bestMove is the first move of the line kept; it is
@@ -14,3 +18,7 @@ void ReportRootMove(int v, int alpha, int beta);
 // one thinking line of rootLine. side is the side to move at the root, used
 // for the point of view in analysis.
 void PrintThinkingLine(int score, int side, const char* szMark, int kibitz);
+
+// The thinking line of rootLine for the score (already from the point of view
+// shown) after elapsed milliseconds, line end included.
+void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t elapsed);

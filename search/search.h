@@ -124,6 +124,10 @@ extern int bRootFailLow;             // the root's first move failed low in this
 extern int bRootFailHigh;            // the latest new root best failed high below 300
 extern int bSearchRunning;           // an iteration is under way: the counters describe searchPosition
 
+// Called at every poll: the engine reads and handles a command that waits.
+// Nothing is read while it is null (a search with no front end, as in tests).
+extern void (*inputHook)();
+
 // Forgets killers and history: a new game.
 void ClearSearchTables();
 

@@ -20,6 +20,7 @@ int nIterationScore = NO_SCORE;
 int bRootFailLow;
 int bRootFailHigh;
 int bSearchRunning;
+void (*inputHook)();
 
 void ClearKillers() {
     for (auto& ply : killerMoves)

@@ -34,16 +34,23 @@ struct PipedInput {
     explicit PipedInput(const std::string& text, bool closeAfter = false) {
         int ends[2];
         if (pipe(ends) != 0) abort();
-        dup2(ends[0], 0);
-        close(ends[0]);
+        // With descriptor 0 closed the pipe's reading end is 0 already.
+        if (ends[0] != 0) {
+            dup2(ends[0], 0);
+            close(ends[0]);
+        }
         writeEnd = ends[1];
         Write(text);
         if (closeAfter) Close();
     }
     ~PipedInput() {
         Close();
-        dup2(savedInput, 0);
-        close(savedInput);
+        if (savedInput >= 0) {
+            dup2(savedInput, 0);
+            close(savedInput);
+        } else {
+            close(0);
+        }
     }
     void Write(const std::string& text) {
         if (write(writeEnd, text.data(), text.size()) != (ssize_t)text.size()) abort();
@@ -266,6 +273,64 @@ TEST(Console, ClosedInputWhileWaitingEndsWith255) {
     // The engine has answered and waits for the next line.
     CloseInput(run);
     EXPECT_EQ(WaitForExit(run), 255);
+}
+
+// The front end goes away in every way it can, in every mode: the engine
+// ends with 255, by itself and not by a signal.
+TEST(Console, FrontEndGoneEndsWith255) {
+    enum Gone { INPUT_FILE_ENDS, INPUT_CLOSED, OUTPUT_CLOSED };
+    struct GoneCase {
+        const char* szName;
+        Gone gone;
+        const char* szInput;
+    };
+    const GoneCase cases[] = {
+        {"a file of commands ends while analysing", INPUT_FILE_ENDS, "xboard\nnew\nanalyze\n"},
+        {"a file of commands ends while thinking", INPUT_FILE_ENDS, "xboard\nnew\nst 1000\ngo\n"},
+        {"a file of commands ends while waiting", INPUT_FILE_ENDS, "xboard\nnew\n"},
+        {"the input pipe closes while analysing", INPUT_CLOSED, "xboard\nnew\nanalyze\n"},
+        {"the output is no longer read while analysing", OUTPUT_CLOSED, "xboard\nnew\nanalyze\n"},
+        {"the output is no longer read while waiting", OUTPUT_CLOSED, "xboard\nnew\nperft 1\n"},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        WorkDir dir("logfile=1\n");
+        EngineRun run;
+        if (c.gone == INPUT_FILE_ENDS) {
+            // standard input is the file itself
+            const fs::path input = dir.path / "commands.txt";
+            std::ofstream(input) << c.szInput;
+            run.pid = fork();
+            ASSERT_GE(run.pid, 0);
+            if (run.pid == 0) {
+                int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+                if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
+                dup2(in, 0);
+                dup2(out, 1);
+                execl(VARDENO_EXE, VARDENO_EXE, (char*)nullptr);
+                _exit(127);
+            }
+            run.fromEngine = open("/dev/null", O_RDONLY);
+            EXPECT_EQ(WaitForExit(run), 255);
+            continue;
+        }
+        StartEngine(run, dir.path);
+        Send(run, c.szInput);
+        // the engine has taken the last command once the answer or a thinking line comes
+        std::string line;
+        do line = ReadLine(run);
+        while (line.find("perft 1 =") == std::string::npos && line.find(" 2 ") != 0);
+        if (c.gone == INPUT_CLOSED) {
+            EXPECT_EQ(WaitForExit(run), 255);
+            continue;
+        }
+        // Waiting for input, the engine finds out when it next writes: the
+        // end of input then ends it as well. While analysing it writes on.
+        close(run.fromEngine);
+        run.fromEngine = open("/dev/null", O_RDONLY);
+        if (line.find("perft") != std::string::npos) Send(run, "perft 1\n");
+        EXPECT_EQ(WaitForExit(run), 255);
+    }
 }
 
 TEST(Console, LogFile) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "front_end.h"
+#include "test_positions.h"
 
 namespace {
 
@@ -278,6 +279,10 @@ TEST(EngineLoop, CommandsWhileIdle) {
         {"result: the engine plays on no side", "new\nresult 1-0\ne2e4\n", {}, AFTER_E4},
         {"undo, down to an empty history", "e2e4\ne7e5\nundo\nperft 1\nundo\nundo\n",
          {"perft 1 = 20 in time T", "No moves to undo!"}, START},
+        // white and black hand the move over; undo still gives the position before the move
+        {"white, then undo", "new\nforce\ne2e4\nwhite\nundo\nperft 2\n", {"perft 2 = 400 in time T"}, START},
+        {"black, then undo", "new\nforce\ne2e4\ne7e5\nblack\nundo\nperft 2\n", {"perft 2 = 600 in time T"},
+         AFTER_E4},
         {"?, post and hint change nothing", "?\npost\nhint\n", {}, START},
         {"nopost: no thinking lines", "nopost\nperft 1\nsd 3\n" + mateW + "go\n",
          {"perft 1 = 20 in time T", "", "move a1a8", "1-0 {Checkmate}"}, ROOK_MATED, true},
@@ -485,6 +490,43 @@ TEST(EngineLoop, PonderHitGoesOnWithTheSameSearch) {
     }
 }
 
+// A word that is no legal move leaves the expected reply where the pondering
+// search stands: the iterations that begin after it search the same
+// position, and the hit is answered with a move of the side to move.
+TEST(EngineLoop, PonderingSearchKeepsItsPositionPastARefusedWord) {
+    for (const char* szWord : {"draw", "foo", "e2e4", "e1e2"}) {
+        SCOPED_TRACE(szWord);
+        FrontEnd fe;
+        fe.Send(std::string("hard\nst 1\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n");
+        ThinkingLine thought{};
+        fe.ReadThrough([&](const std::string& line) { return ParseThinkingLine(line, thought) && !thought.ponder.empty(); });
+        const std::string reply = thought.ponder;
+        Position pondered;
+        ASSERT_EQ(LoadTestPosition(QUEEN_OFFERED, pondered), 0);
+        ASSERT_TRUE(PlayMoves(pondered, ("d8d5 e4d5 " + reply).c_str()));
+
+        fe.Send(std::string(szWord) + "\n");
+        int refusedAt = thought.nDepth;
+        fe.ReadThrough([&](const std::string& line) {
+            if (ParseThinkingLine(line, thought)) refusedAt = thought.nDepth;
+            return line.find(szWord) != std::string::npos;
+        });
+        // every line of an iteration begun after the word starts with a move of the pondered position
+        std::vector<std::string> lines =
+            fe.ReadThrough([&](const std::string& line) { return Depth(line) > refusedAt + 1; });
+        for (const std::string& line : lines) {
+            Move move;
+            if (ParseThinkingLine(line, thought) && thought.nDepth > refusedAt) {
+                EXPECT_TRUE(FindMove(pondered, thought.first.c_str(), move)) << line;
+            }
+        }
+        fe.Send(reply + "\n");
+        const std::string answer = fe.ReadThrough("move ").back().substr(5);
+        Move move;
+        EXPECT_TRUE(FindMove(pondered, answer.c_str(), move)) << answer;
+    }
+}
+
 TEST(EngineLoop, PonderMissStartsAFreshSearch) {
     FrontEnd fe;
     fe.Send(std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n");
@@ -621,6 +663,24 @@ TEST(EngineLoop, GamesToTheirResults) {
 
 // ---------------------------------------------------------------------------
 // Analysis.
+
+// Analysis switches the clock off; whatever clock was in force before, or was
+// set during it, moves the engine afterwards.
+TEST(EngineLoop, ClockAfterAnalysis) {
+    const std::string offered = std::string("setboard ") + QUEEN_OFFERED + "\nd8d5\n";
+    for (const std::string& commands : {
+             "st 1\nanalyze\nexit\n" + offered + "go\n",
+             "analyze\nst 1\nexit\n" + offered + "go\n",
+             "level 40 5 0\ntime 500\nanalyze\nanalyze\nexit\n" + offered + "go\n",
+             "analyze\nlevel 0 1 0\ntime 500\nexit\n" + offered + "go\n",
+             "sd 2\nanalyze\nexit\n" + offered + "go\n",
+         }) {
+        SCOPED_TRACE(commands);
+        FrontEnd fe;
+        fe.Send(commands);
+        EXPECT_EQ(fe.ReadThrough("move ").back(), "move e4d5");
+    }
+}
 
 TEST(EngineLoop, AnalysisShowsWhitesView) {
     struct ViewCase {

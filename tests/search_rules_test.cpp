@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -464,24 +463,6 @@ TEST_F(SearchRulesTest, SearchKeepsItsInvariants) {
     }
 }
 
-// Standard input replaced by a pipe that stays empty: a poll finds nothing.
-struct SilentInput {
-    int savedInput = dup(0);
-    int writeEnd = -1;
-    SilentInput() {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
-        dup2(ends[0], 0);
-        close(ends[0]);
-        writeEnd = ends[1];
-    }
-    ~SilentInput() {
-        close(writeEnd);
-        dup2(savedInput, 0);
-        close(savedInput);
-    }
-};
-
 // The clock stops the search at its first poll, after nodes + 1 nodes.
 void StopAtFirstPoll(int nodes) {
     bFixedDepth = 0;
@@ -493,7 +474,6 @@ void StopAtFirstPoll(int nodes) {
 }
 
 TEST_F(SearchRulesTest, StoppedSearchKeepsItsInvariants) {
-    SilentInput input;
     for (const char* szFen : InvariantPositions()) {
         for (int nodes : {63, 4095}) {
             SCOPED_TRACE(testing::Message() << szFen << " stopped after " << nodes + 1 << " nodes");

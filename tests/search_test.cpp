@@ -180,6 +180,10 @@ const ClockCase clockCases[] = {
     {"level 0 2 12", 0, 12000, 118000, 12766, 12287},
     {"level 40 5 0", 20, 30000, 298000, 298000 / 30, 8191},
     {"level 40 5 0", 79, 30000, 298000, 298000 / 40, 8191},
+    // what no clock shows, yet a front end may send
+    {"", 0, 214748365, 2147481650, 2147481650 / 40, 32767},
+    {"", 0, INT32_MAX, INT32_MAX, INT32_MAX / 40, 32767},
+    {"level 0 0 2386092", 0, 100000, 998000, INT32_MAX, 32767},
 };
 
 TEST(Clock, SetClockTable) {
@@ -215,6 +219,31 @@ TEST(Clock, FixedSecondsSurviveTimeCommands) {
     bFixedTime = 0;
 }
 
+// st's seconds count from the search start for any value the command takes:
+// none or fewer stop at once, many do not wrap around to a short time.
+TEST(Clock, FixedSecondsForEveryValue) {
+    struct FixedCase {
+        int nSeconds;
+        uint32_t nElapsed;
+        int bGoOn;
+    };
+    const FixedCase cases[] = {
+        {1, 999, 1}, {1, 1000, 0}, {0, 0, 0}, {-1, 0, 0}, {INT32_MIN, 0, 0},
+        {5000000, 3600000, 1}, {INT32_MAX, 0xFFFFFFFF, 1},
+    };
+    nEngineMode = ENGINE_THINKING;
+    bFixedTime = 1;
+    nStartTime = 1000;
+    for (const FixedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "st " << c.nSeconds << " after " << c.nElapsed << " ms");
+        nThinkTime = c.nSeconds;
+        EXPECT_EQ(CheckClockAt(1000 + c.nElapsed), c.bGoOn);
+    }
+    bFixedTime = 0;
+    nThinkTime = 1000;
+    nEngineMode = ENGINE_IDLE;
+}
+
 struct TroubleCase {
     int nPrevious;
     int nCurrent;
@@ -233,8 +262,12 @@ const TroubleCase troubleCases[] = {
     {NO_SCORE, NO_SCORE, 11, 0},          // nothing finished, a result exists
 };
 
+// Ticks wrap at 2^32: the elapsed time is the unsigned difference.
+const uint32_t START_TICK = 0xFFFFF000;
+
 TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
     nEngineMode = ENGINE_THINKING;
+    nStartTime = (int)START_TICK;
     bFixedTime = 0;
     bFixedDepth = 0;
     nRemainingClock = 1000000;
@@ -247,28 +280,26 @@ TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
         nLastIterationScore = c.nPrevious;
         nIterationScore = c.nCurrent;
         bRootFailLow = bRootFailHigh = 0;
-        nStartTime = (int)(GetTickCount() - (uint32_t)(c.nElapsedTargets * nThinkTime / 10));
-        EXPECT_EQ(CheckClock(), c.bGoOn);
+        EXPECT_EQ(CheckClockAt(START_TICK + (uint32_t)(c.nElapsedTargets * nThinkTime / 10)), c.bGoOn);
     }
     // a root fail low holds on up to the hard limit, half the remaining clock
     nIterationScore = nLastIterationScore = 50;
     bRootFailLow = 1;
-    nStartTime = (int)(GetTickCount() - 400000);
-    EXPECT_EQ(CheckClock(), 1);
-    nStartTime = (int)(GetTickCount() - 600000);
-    EXPECT_EQ(CheckClock(), 0);
+    EXPECT_EQ(CheckClockAt(START_TICK + 400000), 1);
+    EXPECT_EQ(CheckClockAt(START_TICK + 600000), 0);
     bRootFailLow = 0;
     // pondering never stops on the clock
     nEngineMode = ENGINE_PONDERING;
-    EXPECT_EQ(CheckClock(), 1);
+    EXPECT_EQ(CheckClockAt(START_TICK + 600000), 1);
     nEngineMode = ENGINE_IDLE;
     savedLine.nCount = 0;
 }
 
+// The line 1230 ms after the search started.
 std::string ThinkingLine(int score, const char* szMark) {
-    testing::internal::CaptureStdout();
-    PrintThinkingLine(score, WHITE, szMark, 0);
-    return testing::internal::GetCapturedStdout();
+    char szText[THINKING_TEXT_SIZE];
+    FormatThinkingLine(szText, score, szMark, 1230);
+    return szText;
 }
 
 TEST_F(SearchTest, ThinkingLineText) {
@@ -283,7 +314,6 @@ TEST_F(SearchTest, ThinkingLineText) {
     }
     nIterationDepth = 5;
     nNodes = 45678;
-    nStartTime = (int)(GetTickCount() - 1230);
     EXPECT_EQ(ThinkingLine(34, ""), " 5    34    123     45678 e2e4 e7e5 g1f3 (37 KNPS)\n");
     EXPECT_EQ(ThinkingLine(34, "!"), " 5    34    123     45678 e2e4! e7e5 g1f3 (37 KNPS)\n");
     // a mating line ends with the mating move
