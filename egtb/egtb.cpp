@@ -6,10 +6,12 @@
 #include <gtb-probe.h>
 
 #include "board/attacks.h"
+#include "egtb/egtbfiles.h"
 #include "engine/console.h"
 
-// The probing code knows the compression schemes 0 to 9 (file suffix ".gtb.cp0"
-// to ".gtb.cp9"); 4 is the one most tablebase sets come in.
+// The probing code knows the compression schemes 1 to 9 (file suffix ".gtb.cp1"
+// to ".gtb.cp9") and 0 for files that are not compressed (suffix ".gtb"); 4 is
+// the one most tablebase sets come in.
 const int DEFAULT_EGTB_COMPRESSION = 4;
 const int MAX_EGTB_COMPRESSION = 9;
 
@@ -98,6 +100,15 @@ void InitTablebases() {
         nEgtbCompression = DEFAULT_EGTB_COMPRESSION;
     }
 
+    // The probing code trusts its files: it is not started over a damaged one.
+    RefusedFile refused;
+    if (!CheckTablebaseFiles(egtbFolder, nEgtbCompression, refused)) {
+        WriteLog("tablebase file %s refused (%s), playing without tablebases\n", refused.szPath, refused.szReason);
+        printf("# tablebase file %s refused (%s), playing without tablebases\n", refused.szPath, refused.szReason);
+        bEgtbFound = 0;
+        return;
+    }
+
     // Adding folders may move the list: keep the handle that comes back.
     egtbPaths = tbpaths_init();
     egtbPaths = tbpaths_add(egtbPaths, egtbFolder);
@@ -110,10 +121,18 @@ void InitTablebases() {
         WriteLog("%s", sample.szHeader);
         unsigned info = 0, plies = 0;
         bEgtbFound = ProbeLibrary(sample.lists, 0, info, plies);
-        if (!bLog) continue;
         if (!bEgtbFound) {
             WriteLog("Tablebase info not available\n\n");
             continue;
+        }
+        if (info != tb_DRAW && info != tb_WMATE && info != tb_BMATE) {
+            // The samples are legal positions: other answers mean broken
+            // tables, and the engine plays without them.
+            WriteLog("Gaviota Tablebases found, sample position shows ");
+            WriteLog("FATAL ERROR, This should never be reached\n");
+            printf("# tablebases give no result for a sample position, playing without tablebases\n");
+            CloseTablebases();
+            return;
         }
         int whiteToMove = sample.lists.nSide == tb_WHITE_TO_MOVE;
         WriteLog("Gaviota Tablebases found, sample position shows ");
@@ -122,13 +141,9 @@ void InitTablebases() {
         } else if (info == tb_WMATE) {
             if (whiteToMove) WriteLog("White mates, plies=%u\n", plies);
             else WriteLog("Black is mated, plies=%u\n", plies);
-        } else if (info == tb_BMATE) {
+        } else {
             if (whiteToMove) WriteLog("White is mated, plies=%u\n", plies);
             else WriteLog("Black mates, plies=%u\n", plies);
-        } else {
-            // The samples are legal positions: other answers mean broken tables.
-            WriteLog("FATAL ERROR, This should never be reached\n");
-            exit(1);
         }
         WriteLog("\n");
     }

@@ -18,7 +18,10 @@ extern int nEgtbCompression;    // compression scheme of the tablebase files, fr
 extern char egtbFolder[256];    // tablebase folders separated by ";", from egtbfolder=; empty = none
 extern int bEgtbFound;          // five-man tablebases answered at start-up
 
-// Sets the probing code up and decides with sample probes whether tablebases are usable.
+// Checks the tablebase files, sets the probing code up and decides with sample
+// probes whether tablebases are usable. When a file is damaged the probing code
+// is not started: the file and the reason go to the log and, as a "# " comment
+// line, to standard output.
 void InitTablebases();
 
 // Side to move's score with the distance to mate: 32767 - plies when it mates,

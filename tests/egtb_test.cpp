@@ -16,6 +16,7 @@
 
 #include "egtb/egtb.h"
 #include "engine/console.h"
+#include "tests/front_end.h"
 #include "tests/test_positions.h"
 
 namespace {
@@ -36,17 +37,20 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // The probing code set up over one folder setting and scheme, as at start-up
-// with the log on; the log lines of the start-up are kept. Shut down again at
-// the end of the test.
+// with the log on; the log lines and standard output of the start-up are
+// kept. Shut down again at the end of the test.
 struct Tablebases {
     std::string log;
+    std::string output;
 
     Tablebases(const std::string& folder, int scheme) {
         snprintf(egtbFolder, sizeof egtbFolder, "%s", folder.c_str());
         nEgtbCompression = scheme;
         logFile = tmpfile();
         bLog = logFile != nullptr;
+        testing::internal::CaptureStdout();
         InitTablebases();
+        output = testing::internal::GetCapturedStdout();
         if (logFile) {
             rewind(logFile);
             char buffer[4096];
@@ -102,6 +106,7 @@ const StartCase startCases[] = {
     {"scheme 3", Folder(3), 3, THREE_MEN_ONLY, 3},
     {"scheme 4", Folder(4), 4, THREE_MEN_ONLY, 4},
     {"several folders, a wrong one and empty parts", "/nonexistent;;" + Folder(2) + ";", 2, THREE_MEN_ONLY, 2},
+    {"the same files through two folder names", Folder(4) + ";" + Folder(4) + "/", 4, THREE_MEN_ONLY, 4},
     {"no folder", "", 4, NONE_FOUND, 4},
     {"wrong folder", TABLES + "/nonexistent", 4, NONE_FOUND, 4},
     {"scheme of other files", Folder(4), 1, NONE_FOUND, 1},
@@ -119,6 +124,7 @@ TEST(InitTablebases, SamplesLogAndDecide) {
         SCOPED_TRACE(c.szName);
         Tablebases tablebases(c.folder, c.nScheme);
         EXPECT_EQ(tablebases.log, c.log);
+        EXPECT_EQ(tablebases.output, "");
         EXPECT_EQ(nEgtbCompression, c.nSchemeUsed);
         EXPECT_EQ(bEgtbFound, 0);
         for (const char* szFen : {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1",
@@ -127,6 +133,168 @@ TEST(InitTablebases, SamplesLogAndDecide) {
             EXPECT_EQ(Probe(szFen, 1), -1) << szFen;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files: the probing code is never started over them
+
+const char* const KPK4 = "kpk.gtb.cp4";  // 13 index entries from byte 40, the header word at 32 says 92
+
+size_t Entry(int i) { return 40 + 4 * i; }
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint32_t GetWord(const std::string& bytes, size_t at) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; i++) word |= (uint32_t)(unsigned char)bytes[at + i] << 8 * i;
+    return word;
+}
+
+void PutWord(std::string& bytes, size_t at, uint32_t word) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (char)(word >> 8 * i);
+}
+
+// Rewrites the word at at to what change makes of it.
+void ChangeWord(const fs::path& path, size_t at, uint32_t (*change)(uint32_t)) {
+    std::string bytes = ReadFile(path);
+    PutWord(bytes, at, change(GetWord(bytes, at)));
+    WriteFile(path, bytes);
+}
+
+// The setting with each folder placed under root: ";a/" gives ";<root>/a/".
+std::string Setting(const fs::path& root, const std::string& folders) {
+    std::string setting;
+    size_t start = 0;
+    for (;;) {
+        size_t end = folders.find(';', start);
+        std::string part = folders.substr(start, end - start);
+        if (!part.empty()) setting += root.string() + "/" + part;
+        if (end == std::string::npos) return setting;
+        setting += ";";
+        start = end + 1;
+    }
+}
+
+const char* const INDEX_PAST_END = "index runs past the end of the file";
+const char* const INDEX_MISFITS = "index does not fit the table";
+const char* const BLOCKS_PAST_END = "blocks run past the end of the file";
+
+struct DamageCase {
+    const char* szName;
+    const char* szFolders;  // under the case's own folder, where a/ holds Debian's scheme-4 files
+    int nScheme;
+    void (*damage)(const fs::path& root);
+    const char* szRefused;  // the file refused, under the case's own folder
+    const char* szReason;
+};
+
+const DamageCase damageCases[] = {
+    {"empty", "a", 4, [](const fs::path& r) { WriteFile(r / "a" / KPK4, ""); }, "a/kpk.gtb.cp4", INDEX_PAST_END},
+    {"a few random bytes", "a", 4, [](const fs::path& r) { WriteFile(r / "a" / KPK4, "\x5d\x00\x8f\x13\xe2\x07\x41"); },
+     "a/kpk.gtb.cp4", INDEX_PAST_END},
+    {"4 KB of zeros", "a", 4, [](const fs::path& r) { WriteFile(r / "a" / KPK4, std::string(4096, '\0')); },
+     "a/kpk.gtb.cp4", INDEX_MISFITS},
+    {"4 KB of 0xFF", "a", 4, [](const fs::path& r) { WriteFile(r / "a" / KPK4, std::string(4096, '\xff')); },
+     "a/kpk.gtb.cp4", INDEX_MISFITS},
+    {"a folder", "a", 4,
+     [](const fs::path& r) {
+         fs::remove(r / "a" / KPK4);
+         fs::create_directory(r / "a" / KPK4);
+     },
+     "a/kpk.gtb.cp4", "not a regular file"},
+    {"truncated by 3 bytes", "a", 4,
+     [](const fs::path& r) { fs::resize_file(r / "a" / KPK4, fs::file_size(r / "a" / KPK4) - 3); }, "a/kpk.gtb.cp4",
+     BLOCKS_PAST_END},
+    {"index end below the header: a huge allocation", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, 32, [](uint32_t) { return 8u; }); }, "a/kpk.gtb.cp4",
+     INDEX_MISFITS},
+    {"last entry one byte past the end", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, Entry(12), [](uint32_t end) { return end + 1; }); },
+     "a/kpk.gtb.cp4", BLOCKS_PAST_END},
+    {"first block inside the index", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, Entry(0), [](uint32_t) { return 88u; }); },
+     "a/kpk.gtb.cp4", "first block overlaps the index"},
+    {"blocks out of order", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, Entry(4), [](uint32_t) { return 7000u; }); },
+     "a/kpk.gtb.cp4", "blocks out of order"},
+    {"a block of one byte", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, Entry(1), [](uint32_t) { return 93u; }); },
+     "a/kpk.gtb.cp4", "a block shorter than 2 bytes"},
+    {"a block of 65537 bytes", "a", 4,
+     [](const fs::path& r) { ChangeWord(r / "a" / KPK4, Entry(1), [](uint32_t) { return 92u + 65537; }); },
+     "a/kpk.gtb.cp4", "a block longer than 65536 bytes"},
+    // kqpkq has 24576 blocks a side; at 65536 bytes each they end past 2^31, in a sparse file.
+    {"blocks past 2 GB", "a", 4,
+     [](const fs::path& r) {
+         const uint32_t nEntries = 2 * 24576 + 1, nIndexEnd = 40 + 4 * nEntries;
+         std::string bytes(nIndexEnd, '\0');
+         PutWord(bytes, 32, nIndexEnd);
+         for (uint32_t i = 0; i < nEntries; i++) PutWord(bytes, Entry(i), nIndexEnd + i * 65536);
+         WriteFile(r / "a" / "kqpkq.gtb.cp4", bytes);
+         fs::resize_file(r / "a" / "kqpkq.gtb.cp4", nIndexEnd + (nEntries - 1) * 65536u);
+     },
+     "a/kqpkq.gtb.cp4", "blocks run past 2 GB"},
+
+    // Folders: the probing code opens the first copy, but may read any later one.
+    {"a folder name that ends in /, and empty parts", ";a/;;", 4,
+     [](const fs::path& r) { WriteFile(r / "a" / KPK4, ""); }, "a/kpk.gtb.cp4", INDEX_PAST_END},
+    {"a damaged copy before a good one", "b;a", 4,
+     [](const fs::path& r) {
+         fs::create_directory(r / "b");
+         WriteFile(r / "b" / KPK4, "");
+     },
+     "b/kpk.gtb.cp4", INDEX_PAST_END},
+    {"a damaged copy behind a good one", "a;b", 4,
+     [](const fs::path& r) { fs::create_directories(r / "b" / KPK4); }, "b/kpk.gtb.cp4", "not a regular file"},
+    {"copies with different block indexes", "a;b", 4,
+     [](const fs::path& r) {
+         fs::create_directory(r / "b");
+         fs::copy_file(r / "a" / KPK4, r / "b" / KPK4);
+         ChangeWord(r / "b" / KPK4, Entry(1), [](uint32_t start) { return start + 1; });
+     },
+     "b/kpk.gtb.cp4", "block index differs from the copy in an earlier folder"},
+
+    // Uncompressed files: one byte per position and side to move, no header.
+    {"uncompressed: a folder", "a", 0, [](const fs::path& r) { fs::create_directory(r / "a" / "kpk.gtb"); },
+     "a/kpk.gtb", "not a regular file"},
+    {"uncompressed: one byte short", "a", 0,
+     [](const fs::path& r) { WriteFile(r / "a" / "kqk.gtb", std::string(2 * 462 * 64 - 1, '\0')); }, "a/kqk.gtb",
+     "shorter than its table"},
+};
+
+// Each file is refused with a comment line and a log line, and the engine
+// goes on without tablebases; the probing code is never started.
+TEST(InitTablebases, DamagedFilesAreRefused) {
+    for (const DamageCase& c : damageCases) {
+        SCOPED_TRACE(c.szName);
+        front_end::WorkDir root(nullptr);
+        fs::copy(Folder(4), root.path / "a");
+        c.damage(root.path);
+        std::string line = "tablebase file " + (root.path / c.szRefused).string() + " refused (" + c.szReason +
+                           "), playing without tablebases\n";
+        Tablebases tablebases(Setting(root.path, c.szFolders), c.nScheme);
+        EXPECT_EQ(tablebases.output, "# " + line);
+        EXPECT_EQ(tablebases.log, line);
+        EXPECT_FALSE(tb_is_initialized());
+        EXPECT_EQ(bEgtbFound, 0);
+        EXPECT_EQ(Probe("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0), -1);
+    }
+}
+
+// Tables that pass the checks yet answer a sample with no result are broken
+// as well: the engine plays without them instead of ending.
+TEST(InitTablebases, ASampleWithoutAResultStopsTheTables) {
+    front_end::WorkDir root(nullptr);
+    // uncompressed: one byte per position and side to move, each a code that is no result
+    WriteFile(root.path / "kpk.gtb", std::string(2 * 24 * 64 * 64, '\x03'));
+    Tablebases tablebases(root.path.string(), 0);
+    EXPECT_EQ(tablebases.output, "# tablebases give no result for a sample position, playing without tablebases\n");
+    EXPECT_EQ(tablebases.log,
+              HEADER_3 + "Gaviota Tablebases found, sample position shows FATAL ERROR, This should never be reached\n");
+    EXPECT_FALSE(tb_is_initialized());
+    EXPECT_EQ(bEgtbFound, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,6 +520,34 @@ TEST(TablebaseProgram, PlaysWithoutTablebases) {
         EXPECT_EQ(run.output, plain.output);
         EXPECT_NE(run.log.find(c.log), std::string::npos) << run.log;
     }
+}
+
+// Over a damaged file the program says so before its first prompt, logs it,
+// and plays.
+TEST(TablebaseProgram, RefusesADamagedFileAndPlays) {
+    front_end::WorkDir tables(nullptr);
+    WriteFile(tables.path / KPK4, "");
+    const std::string line = "tablebase file " + (tables.path / KPK4).string() +
+                             " refused (index runs past the end of the file), playing without tablebases\n";
+    front_end::WorkDir dir(("logfile=1\nhashsize=1\negtbfolder=" + tables.path.string() + "\n").c_str());
+    front_end::EngineRun run;
+    front_end::StartEngine(run, dir.path);
+    while (run.output.find("> ") == std::string::npos && front_end::ReadMore(run)) {
+    }
+    EXPECT_EQ(run.output, front_end::Banner() + "# " + line + "> ");
+    run.output.clear();
+
+    front_end::Send(run, "xboard\nnew\nsd 3\ngo\n");
+    std::string move;
+    while (!HasFailure() && move.rfind("move ", 0) != 0) move = front_end::ReadLine(run);
+    EXPECT_TRUE(std::regex_match(move, std::regex("move [a-h][1-8][a-h][1-8]"))) << move;
+    front_end::Send(run, "quit\n");
+    EXPECT_EQ(front_end::WaitForExit(run), 0);
+
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(dir.path / "logs")) log += ReadFile(entry.path());
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("man test"), std::string::npos) << log;
 }
 
 }  // namespace
