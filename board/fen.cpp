@@ -183,8 +183,11 @@ char* WriteFen(const Position& pos, char* szFen) {
     if (pos.nEpSquare == NO_EP) {
         *p++ = '-';
     } else {
+        // The square behind the pawn that double-stepped; a FEN may name one
+        // with no pawn in front, which then belongs to the side not to move.
         int code = pos.board[pos.nEpSquare];
-        int passed = code != 0 && ColourOf(code) == WHITE ? pos.nEpSquare + 8 : pos.nEpSquare - 8;
+        int mover = code != 0 ? ColourOf(code) : 1 - pos.nSideToMove;
+        int passed = mover == WHITE ? pos.nEpSquare + 8 : pos.nEpSquare - 8;
         *p++ = (char)('a' + (passed & 7));
         *p++ = (char)('8' - (passed >> 3));
     }

@@ -121,6 +121,11 @@ int ReadCommandLine(int wait) {
     return 1;
 }
 
+void ForgetInput() {
+    inputStart = inputEnd = 0;
+    bInputEnded = 0;
+}
+
 void PrintPrompt() {
     if (bXboard) return;
     printf("> ");

@@ -34,6 +34,10 @@ int InputAvailable();
 // and when writing to standard output has failed.
 int ReadCommandLine(int wait);
 
+// Drops what is buffered of standard input and forgets that it ended, so that
+// reading starts afresh (a fuzz target's next run).
+void ForgetInput();
+
 // "> " while no front end has announced itself.
 void PrintPrompt();
 

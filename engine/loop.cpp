@@ -1,5 +1,6 @@
 #include "engine/loop.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,19 @@ static Move FallbackMove() {
     return list[0];
 }
 
+// The engine never sends a move that is not legal in the game position.
+[[maybe_unused]] static bool IsLegalInGame(const Move& move) {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(gamePosition, list, count, 0);
+    const uint16_t promotion = MF_PROMOTION | MF_PROMO_MASK;
+    for (int i = 0; i < count; i++)
+        if (list[i].from == move.from && list[i].to == move.to &&
+            (list[i].nFlags & promotion) == (move.nFlags & promotion))
+            return true;
+    return false;
+}
+
 // Prints the move line, plays the move on the game position and records it;
 // 0 when the history is full and the engine stops playing instead.
 static int PlayMove(Move& move, bool fromBook) {
@@ -65,6 +79,7 @@ static int PlayMove(Move& move, bool fromBook) {
         nEngineSide = NO_SIDE;
         return 0;
     }
+    assert(IsLegalInGame(move));
     printf("\n%s\n", szMove);
     fflush(stdout);
     if (fromBook) {
@@ -341,7 +356,7 @@ static int TakeTurn() {
     return 0;
 }
 
-static void RunEngineLoop() {
+void RunEngineLoop() {
     for (;;) {
         fflush(stdout);
         if (nEngineMode == ENGINE_ANALYZING) nEngineSide = gamePosition.nSideToMove;

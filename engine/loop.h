@@ -8,6 +8,9 @@ void StartUp();
 // Builds the tables, starts a game and runs the engine loop; never returns.
 void StartEngine();
 
+// The engine loop: plays, ponders, analyses and waits for commands; never returns.
+void RunEngineLoop();
+
 // Puts the start position into pos and forgets everything of the last game.
 void NewGame(Position& pos);
 

@@ -20,7 +20,7 @@ play() {  # ponder, then the first and second engine's options
     local ponder=$1
     shift
     timeout 180 xvfb-run -a "$xboard" "$@" -matchMode true -matchGames 1 -timeControl 0:20 -timeIncrement 0 \
-        -saveGameFile "$games" -saveSettingsOnExit false -popupExitMessage false -ponderNextMove "$ponder" \
+        -autoCallFlag true -saveGameFile "$games" -saveSettingsOnExit false -popupExitMessage false -ponderNextMove "$ponder" \
         -debugMode true -nameOfDebugFile "$work/xboard-$ponder.log" > "$work/xboard-$ponder.out" 2>&1
     echo "xboard with pondering $ponder ended with status $?"
 }

@@ -1,0 +1,85 @@
+// The engine loop and the command interpreter on any stream of command lines,
+// with searches, pondering and analysis under way when lines arrive. The
+// input comes in pieces, each after the polls its header asks for (see
+// fuzz_platform.h), so the fuzzer chooses what arrives while the engine
+// thinks. The debug checks watch the rest: the position record after every
+// move made and taken back, the game position that every search iteration
+// starts from, and the legality of every move the engine sends.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "engine/command.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "engine/loop.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "tests/fuzz/fuzz_platform.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InitAttackTables();
+    // thinking lines and moves go nowhere; writing them must still succeed
+    if (!freopen("/dev/null", "w", stdout)) abort();
+    return 0;
+}
+
+// Deep counts would run for minutes without a poll: perft and divide get at
+// most depth 3. Everything else reaches the engine as it is.
+static void LimitCounts(uint8_t* text, size_t size) {
+    for (size_t i = 0; i < size; i++) {
+        bool lineStart = i == 0 || text[i - 1] == '\n' || text[i - 1] == 0;
+        if (!lineStart) continue;
+        size_t at = i;
+        while (at < size && (text[at] == ' ' || text[at] == '\t')) at++;
+        size_t word = 0;
+        if (size - at >= 5 && std::memcmp(text + at, "perft", 5) == 0) word = 5;
+        if (size - at >= 6 && std::memcmp(text + at, "divide", 6) == 0) word = 6;
+        if (!word) continue;
+        for (at += word; at < size && text[at] != '\n' && text[at] != 0; at++)
+            if (text[at] >= '4' && text[at] <= '9') text[at] = '3';
+    }
+}
+
+// What the start-up and the engine start leave, before the loop runs.
+static void StartEngineAfresh() {
+    if (transTable == nullptr) {
+        nHashEntries = 65536;  // one megabyte
+        if (!AllocateHashTables()) abort();
+    }
+    bKibitz = bLog = 0;
+    nResign = 0;
+    bPost = 1;
+    bPonder = 0;
+    nThinkTime = 1000;
+    bXboard = 0;
+    nPollMask = 8191;
+    nLevelMoves = nFischerInc = 0;
+    nRemainingClock = 0;
+    nMaxDepth = 0;
+    nResignCount = 0;
+    nLastScore = 0;
+    bSearchRunning = 0;
+    ForgetInput();
+    NewGame(gamePosition);
+    nEngineSide = NO_SIDE;
+    bCommandPending = 0;
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_NONE;
+    bFixedTime = bFixedDepth = 0;
+    inputHook = HandleWaitingCommand;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    uint8_t text[4096];
+    std::memcpy(text, data, size);
+    LimitCounts(text, size);
+    SetFuzzInput(text, size);
+    StartEngineAfresh();
+    RunUntilEnd(RunEngineLoop);
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The FEN reader on any text. A position it accepts is a sound record that
+// the writer gives back, the generator and make/unmake walk (checking the
+// record after every move), the evaluation scores, and a short search plays
+// a legal move from, as setboard, sd and go would.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "engine/engine.h"
+#include "engine/loop.h"
+#include "eval/eval.h"
+#include "search/hash.h"
+#include "search/root.h"
+#include "search/search.h"
+
+// A finding ends the fuzzer at the line that found it.
+#define CHECK(condition) \
+    if (!(condition)) abort()
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InitAttackTables();
+    nHashEntries = 65536;  // one megabyte: every input starts with cleared tables
+    if (!AllocateHashTables()) abort();
+    // The search does without the evaluation and pawn tables; clearing them
+    // for every input would take most of the time.
+    std::free(evalTable);
+    std::free(pawnTable);
+    evalTable = nullptr;
+    pawnTable = nullptr;
+    bPost = 0;
+    return 0;
+}
+
+static bool SamePosition(const Position& a, const Position& b) {
+    return std::memcmp(a.board, b.board, sizeof a.board) == 0 && a.nSideToMove == b.nSideToMove &&
+           a.nCastle == b.nCastle && a.sig == b.sig;
+}
+
+static bool IsLegal(const Position& pos, const Move& move) {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(pos, list, count, 0);
+    for (int i = 0; i < count; i++)
+        if (list[i].from == move.from && list[i].to == move.to && list[i].nFlags == move.nFlags) return true;
+    return false;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // setboard hands over what is left of a line of 255 characters
+    if (size > 245) return 0;
+    char szFen[256];
+    std::memcpy(szFen, data, size);
+    szFen[size] = 0;
+
+    Position pos;
+    if (ReadFen(szFen, pos) != 0) return 0;
+    CompletePosition(pos);
+    CHECK(PositionIsConsistent(pos));
+
+    char szWritten[96];
+    WriteFen(pos, szWritten);
+    CHECK(std::strlen(szWritten) <= 85);
+    Position again;
+    CHECK(ReadFen(szWritten, again) == 0);
+    CompletePosition(again);
+    CHECK(SamePosition(pos, again));
+
+    Position walked = pos;
+    Perft(2, walked, 0);
+    CHECK(SamePosition(pos, walked));
+    Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE);
+
+    NewGame(gamePosition);
+    CHECK(ReadFen(szFen, gamePosition) == 0);
+    CompletePosition(gamePosition);
+    startSig = gamePosition.sig;
+    nEngineMode = ENGINE_THINKING;
+    nEngineCommand = COMMAND_NONE;
+    bFixedDepth = 1;
+    nPollMask = -1;
+    nNodes = 0;
+    nLastIterationScore = nIterationScore = NO_SCORE;
+    for (nIterationDepth = 1; nIterationDepth <= 3; nIterationDepth++) SearchRoot(nIterationDepth);
+    if (rootLine.nCount > 0) CHECK(IsLegal(gamePosition, bestMove));
+    nEngineMode = ENGINE_IDLE;
+    return 0;
+}
