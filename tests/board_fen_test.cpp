@@ -140,6 +140,9 @@ const WriteCase writeCases[] = {
     {"rnbqkbnr/pppppppp/32/PPPPPPPP/RNBQKBNR b KQkq -", "",
      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 0"},
     {"8/8/8/8/8/8/8/8", "", "8/8/8/8/8/8/8/8 w - - 0 0"},
+    // an en-passant square with no pawn in front of it is written as it was read
+    {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "", "4k3/8/8/8/8/8/8/4K3 b - e3 0 0"},
+    {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "", "4k3/8/8/8/8/8/8/4K3 w - e6 0 0"},
 };
 
 TEST(WriteFen, Texts) {
