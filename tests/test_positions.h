@@ -161,6 +161,9 @@ inline constexpr PerftCase perftCases[] = {
     {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 3, 19073},
     {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1", 1, 218},
     {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1", 3, 4072},
+    // pawns set up on the rank they came from or the one they promote on have no moves
+    {"k7/8/8/8/8/8/8/K6p b - - 0 1", 3, 54},
+    {"1P5k/8/8/8/8/8/8/K7 w - - 0 1", 3, 54},
     // mate and stalemate at the root
     {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 1, 0},
     {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0},
