@@ -22,6 +22,14 @@
 #define CHECK(condition) \
     if (!(condition)) abort()
 
+// Positions full of queens make even a shallow search explode: each search
+// stops after a few thousand nodes, as the clock would stop it.
+const uint64_t MAX_SEARCH_NODES = 20000;
+
+static void StopLongSearch() {
+    if (nNodes > MAX_SEARCH_NODES) nEngineCommand = COMMAND_STOP;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitAttackTables();
     nHashEntries = 65536;  // one megabyte: every input starts with cleared tables
@@ -82,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nEngineMode = ENGINE_THINKING;
     nEngineCommand = COMMAND_NONE;
     bFixedDepth = 1;
-    nPollMask = -1;
+    nPollMask = 1023;
+    inputHook = StopLongSearch;
     nNodes = 0;
     nLastIterationScore = nIterationScore = NO_SCORE;
-    for (nIterationDepth = 1; nIterationDepth <= 3; nIterationDepth++) SearchRoot(nIterationDepth);
+    for (nIterationDepth = 1; nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; nIterationDepth++)
+        SearchRoot(nIterationDepth);
     if (rootLine.nCount > 0) CHECK(IsLegal(gamePosition, bestMove));
     nEngineMode = ENGINE_IDLE;
     return 0;
