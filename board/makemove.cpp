@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "board/attacks.h"
 #include "board/keys.h"
 
 // Rights that survive a move touching the square: a king leaving its home,
@@ -180,7 +181,6 @@ void MakeNullMove(Move& move, Position& pos) {
     move.savedInCheck = (uint8_t)pos.bInCheck;
     move.savedFifty = (uint8_t)pos.nFifty;
 
-    pos.bInCheck = 0;
     pos.nFifty++;
     pos.sig ^= zobristSide[0] ^ zobristSide[1];
     if (pos.nEpSquare != NO_EP) {
@@ -188,6 +188,11 @@ void MakeNullMove(Move& move, Position& pos) {
         pos.nEpSquare = NO_EP;
     }
     pos.nSideToMove ^= 1;
+    // In a legal position the side that passes gives no check. One set up
+    // with its king left attacked (or with several kings) may: then the
+    // other side is in check after the pass, and the record says so.
+    pos.bInCheck = InCheck(pos, pos.nSideToMove);
+    assert(PositionIsConsistent(pos));
 }
 
 void UnmakeNullMove(const Move& move, Position& pos) {

@@ -187,6 +187,33 @@ TEST(MakeMove, CheckFlagBecomesInCheck) {
     }
 }
 
+// A pass leaves the other side in check only where the position was set up
+// with a king left attacked (or several kings); the record must say so, and
+// the pass comes back whole.
+TEST(MakeNullMove, InCheckAfterThePass) {
+    struct Case {
+        const char* szFen;
+        int bInCheck;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", 1},  // Black's king stands attacked
+        {"n7/8/1Kppp3/8/K7/8/8/8 b - - 0 1", 1},  // two White kings, one attacked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szFen);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
+        const Position before = pos;
+        Move null;
+        MakeNullMove(null, pos);
+        EXPECT_EQ(pos.bInCheck, c.bInCheck);
+        EXPECT_TRUE(PositionIsConsistent(pos));
+        UnmakeNullMove(null, pos);
+        EXPECT_EQ(PositionDifference(before, pos), "");
+    }
+}
+
 // Moves kept as copies, the way a game keeps them, are taken back from the
 // copies in reverse order: the record alone carries what undoing needs.
 TEST(UnmakeMove, StoredCopiesTakeAGameBack) {
