@@ -1,0 +1,911 @@
+#!/usr/bin/env python3
+"""Drives the engine program through pipes with random input for a while.
+
+Two kinds of cases, each in a fresh engine process:
+  stream  random command lines, junk and pauses, checked for crashes,
+          sanitizer reports and hangs at exit; often followed by a probe
+          (setboard, a clock, go) that the engine must answer with a legal
+          move in time. Now and then the whole stream comes from a file.
+  game    whole games as a front end plays them, with noise; every move the
+          engine prints must be legal in the game as tracked here.
+
+A failing case is saved as a replay file, one action a line, with the seed
+and the failure as comment lines (#):
+  send LINE      a line to the engine         raw HEX       bytes as they are
+  sleep MS       wait, reading the output     close         end the input
+  board FEN      track the game from here on  move UCI      our move ("expected": the
+  bad WORD       a move it must refuse                      reply the engine expects)
+  engine S       it must move within S s      undo, remove  take back a move, a pair
+  sync           eval must show the game      expect S TEXT a line with TEXT within S s
+  input file     (first) all input from a file, the engine started at close
+
+  stream_fuzz.py --engine PROGRAM --run-dir RUN_DIR --seconds N [--seed S] [--save-dir DIR]
+  stream_fuzz.py --replay FILE_OR_DIR... --engine PROGRAM --run-dir RUN_DIR
+
+Exit status 0 when clean, 1 on any failure (with --replay: when a failure shows again).
+"""
+
+import argparse
+import collections
+import os
+import queue
+import random
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import types
+
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RUN_FILES = ["Vardeno.ini", "mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"]
+MOVE_LINE = re.compile(r"^move\s+(\S+)\s*$")
+THINKING_LINE = re.compile(r"^\s*\d+\s+-?\d+\s+\d+\s+\d+\s+(.*)$")  # depth score time nodes line
+EVAL_LINE = re.compile(r"static evaluation of (.+?) = -?\d+")
+EVAL_REFUSED = re.compile(r"\beval\b")  # a refusal names the command; the trace lines say "Eval ="
+SANITIZER = re.compile(r"AddressSanitizer|runtime error:|LeakSanitizer")
+UCI_MOVE = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
+START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+
+
+def import_chess():
+    try:
+        import chess
+        return chess
+    except ImportError:
+        pass
+    # the shared copy beside the repository, and before it the folder PYTHON_CHESS names
+    for folder in [os.path.join(REPO_ROOT, "..", "shared", "python-chess"), os.environ.get("PYTHON_CHESS")]:
+        if folder and os.path.isdir(folder):
+            sys.path.insert(0, folder)
+    try:
+        import chess
+        return chess
+    except ImportError:
+        return None
+
+
+chess = import_chess()
+
+
+class Failure(Exception):
+    def __init__(self, kind, text):
+        super().__init__(f"[{kind}] {text}")
+        self.kind = kind
+
+
+class Ended(Exception):
+    """The engine went away after we told it to: quit, exit or the end of its input."""
+
+
+class EngineProcess:
+    """The program in a temporary folder of its own, its input a pipe or a
+    file of the given bytes; two threads read its output."""
+
+    def __init__(self, program, run_dir, input_bytes=None):
+        self.dir = tempfile.mkdtemp(prefix="vardeno-fuzz-")
+        for name in RUN_FILES:
+            if os.path.exists(os.path.join(run_dir, name)):
+                shutil.copy(os.path.join(run_dir, name), self.dir)
+        env = dict(os.environ)
+        env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
+        stdin = subprocess.PIPE
+        if input_bytes is not None:
+            with open(os.path.join(self.dir, "input.txt"), "wb") as f:
+                f.write(input_bytes)
+            stdin = open(os.path.join(self.dir, "input.txt"), "rb")
+        self.proc = subprocess.Popen([program], cwd=self.dir, env=env, stdin=stdin,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if input_bytes is None:
+            os.set_blocking(self.proc.stdin.fileno(), False)
+        else:
+            stdin.close()
+        self.lines = queue.Queue()  # output lines, None after the last
+        self.stderr = []
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        self.stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.stderr_reader.start()
+
+    def _read_stdout(self):
+        for raw in self.proc.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
+        self.lines.put(None)
+
+    def _read_stderr(self):
+        for raw in self.proc.stderr:
+            self.stderr.append(raw.decode("utf-8", "replace"))
+
+    def write(self, data, timeout):
+        """False when the engine has gone away."""
+        fd, pos, deadline = self.proc.stdin.fileno(), 0, time.monotonic() + timeout
+        while pos < len(data):
+            try:
+                pos += os.write(fd, data[pos:])
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise Failure("hang", f"engine has not read its input for {timeout:g} s")
+                select.select([], [fd], [], 0.1)
+            except OSError:
+                return False
+        return True
+
+    def close_input(self):
+        try:
+            if self.proc.stdin:
+                self.proc.stdin.close()
+        except OSError:
+            pass
+
+    def sanitizer_report(self):
+        self.stderr_reader.join(timeout=5)
+        found = [line for line in "".join(self.stderr).splitlines() if SANITIZER.search(line)]
+        return found[0].strip() if found else None
+
+    def cleanup(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def accepted_as_move(board, word):
+    """The engine takes a word as a move when it starts with a legal move's text, in any case."""
+    return any(word.lower().startswith(m.uci()) for m in board.legal_moves)
+
+
+class Session:
+    """One engine process and the actions sent to it. Each action is recorded
+    as a line of the replay file and runs the same way when replayed."""
+
+    def __init__(self, args, stats, from_file=False):
+        self.args, self.stats = args, stats
+        self.actions = ["input file"] if from_file else []
+        self.input = bytearray()  # all input, for a start with input from a file
+        self.board = None     # the game as tracked; None where it cannot be
+        self.unclaimed = 0    # engine moves seen that no engine action has taken yet
+        self.backlog = 0      # lines sent since the engine last showed it had read all before
+        self.quit_sent = self.exit_sent = self.closed = False
+        self.on_move = None   # told every engine move (the streams' loose guess of the game)
+        self.line = []        # the moves of the last thinking line
+        self.expected = None  # the reply the engine expects to its last move, when it said so
+        self.tail = collections.deque(maxlen=30)
+        self.rng = random.Random(0)
+        self.engine = None if from_file else EngineProcess(os.path.abspath(args.engine), args.run_dir)
+
+    # reading and writing
+
+    def _start_from_file(self):
+        if self.engine is None:
+            self.engine = EngineProcess(os.path.abspath(self.args.engine), self.args.run_dir, bytes(self.input))
+
+    def _gone(self):
+        """The output has ended: fine after quit, exit or the end of input."""
+        try:
+            status = self.engine.proc.wait(timeout=self.args.exit_timeout)
+        except subprocess.TimeoutExpired:
+            status = None
+        if self.quit_sent or self.exit_sent or self.closed:
+            raise Ended()
+        self._judge_death(status)
+        raise Failure("unexpected-exit", f"engine ended by itself with status {status}")
+
+    def _judge_death(self, status):
+        report = self.engine.sanitizer_report()
+        if report:
+            raise Failure("sanitizer", report)
+        if status is not None and status < 0:
+            raise Failure("signal", f"engine died by signal {-status}")
+
+    def _check_line(self, line):
+        self.tail.append(line)
+        m, thinking = MOVE_LINE.match(line), THINKING_LINE.match(line)
+        if thinking:
+            self.line = [w.rstrip("?!") for w in thinking.group(1).split() if not w.startswith("(")]
+        if m:
+            text = m.group(1)
+            self.unclaimed += 1
+            same = self.line[:1] == [text.lower()]
+            self.expected = self.line[1] if same and len(self.line) > 1 else None
+            if self.on_move:
+                self.on_move(text)
+            if self.board is not None:
+                b = self.board
+                move = chess.Move.from_uci(text.lower()) if UCI_MOVE.match(text.lower()) else None
+                if move not in b.legal_moves:
+                    game = " ".join(x.uci() for x in b.move_stack) or "-"
+                    raise Failure("illegal-move", f"engine played {text} in {b.fen()} (game: {game})")
+                b.push(move)
+                self.stats.moves += 1
+        elif self.board is not None and "{Checkmate}" in line and not self.board.is_checkmate():
+            raise Failure("false-result", f"'{line}' in {self.board.fen()}")
+
+    def _pump(self, seconds, want=None):
+        """Reads output for up to seconds; returns the first line that want()
+        accepts, None when the time is up."""
+        deadline = time.monotonic() + seconds
+        while True:
+            remaining = deadline - time.monotonic()
+            try:
+                line = self.engine.lines.get(timeout=max(0.0, min(remaining, 0.2)))
+            except queue.Empty:
+                if remaining <= 0:
+                    return None
+                continue
+            if line is None:
+                self.engine.lines.put(None)
+                self._gone()
+            self._check_line(line)
+            if want and want(line):
+                return line
+
+    def _allow(self, seconds):
+        """A time limit for an answer. The engine may take only one line per
+        search it stops (an analysis restarts after each), slow in a
+        sanitized build: each line that may still wait adds to the limit."""
+        return seconds + self.args.line_time * self.backlog
+
+    def _await(self, seconds, want, kind, what):
+        """The engine has to print a line that want() accepts in time; it has
+        then read everything sent before."""
+        limit = self._allow(seconds)
+        line = self._pump(limit, want)
+        if line is None:
+            raise Failure(kind, f"{what} within {limit:g} s")
+        self.backlog = 0
+        return line
+
+    def _write(self, data):
+        if self.closed:
+            return
+        self.stats.commands += 1
+        self.backlog += data.count(b"\n")
+        if self.engine is None:
+            self.input += data
+        elif not self.engine.write(data, self.args.margin):
+            self._pump(self.args.exit_timeout)  # runs into the end of the output
+            self._gone()
+
+    def _no_stray_move(self, action):
+        self.actions.append(action)
+        if self.board is not None and self.unclaimed:
+            raise Failure("out-of-turn", f"engine moved before '{action}', when it was not to move")
+
+    def _compare_position(self, pair=False):
+        """When the engine answers eval, its position (placement, side to move,
+        castling) must be the game's, or after remove the game less a move pair."""
+        self._write(b"eval\n")
+        line = self._await(self.args.margin, lambda l: EVAL_LINE.search(l) or EVAL_REFUSED.search(l),
+                           "hang", "no answer to eval")
+        m = EVAL_LINE.search(line)
+        if not m or self.board is None:
+            return
+        candidates = [self.board.copy()]
+        if pair and len(self.board.move_stack) >= 2:
+            candidates.append(self.board.copy())
+            candidates[1].pop()
+            candidates[1].pop()
+        for board in candidates:
+            if m.group(1).split()[:3] == board.fen().split()[:3]:
+                self.board = board
+                return
+        raise Failure("position-mismatch", f"engine has {m.group(1)}, the game {self.board.fen()}")
+
+    # actions
+
+    def send(self, line):
+        self.actions.append(f"send {line}")
+        self._write(line.encode("latin-1") + b"\n")
+        self.quit_sent |= line.split()[:1] == ["quit"]
+        self.exit_sent |= line.split()[:1] == ["exit"]
+
+    def raw(self, data):
+        self.actions.append(f"raw {data.hex()}")
+        self._write(data)
+
+    def sleep(self, ms):
+        self.actions.append(f"sleep {ms}")
+        if self.engine is not None:
+            self._pump(ms / 1000)
+
+    def close(self):
+        self.actions.append("close")
+        self._start_from_file()
+        self.engine.close_input()
+        self.closed = True
+
+    def set_board(self, fen):
+        """The game is tracked from this position on."""
+        self.actions.append(f"board {fen}")
+        self.unclaimed = 0
+        if chess:
+            self.board = chess.Board(fen)
+
+    def move(self, text):
+        """Our move; "expected" plays the reply the engine expects, so that its
+        pondering pays off. A replay whose game went another way plays some
+        legal move instead."""
+        word = (self.expected or "none") if text == "expected" else text
+        move = None
+        if self.board is not None:
+            if self.board.is_game_over():
+                print("replay: the game went another way and is over; the rest is left out")
+                raise Ended()
+            move = chess.Move.from_uci(word.lower()) if UCI_MOVE.match(word.lower()) else None
+            if move not in self.board.legal_moves:
+                move = self.rng.choice(list(self.board.legal_moves))
+                if text != "expected":
+                    print(f"replay: {text} is not legal here, {move.uci()} instead")
+                    text = move.uci()
+                word = move.uci()
+        self._no_stray_move(f"move {text}")
+        if text == "expected":
+            self.actions.append(f"# which was {word}")
+        if move:
+            self.board.push(move)
+        self._write(word.encode() + b"\n")
+
+    def bad(self, word):
+        """A move the engine must refuse with a line that calls it illegal."""
+        self._no_stray_move(f"bad {word}")
+        if self.board is not None and accepted_as_move(self.board, word):
+            print(f"replay: {word} is legal here, not sent")
+            return
+
+        def refused(line):
+            if MOVE_LINE.match(line):
+                raise Failure("out-of-turn", f"engine moved after the bad move {word}")
+            return "illegal move" in line.lower() and word.lower() in line.lower()
+        self._write(word.encode() + b"\n")
+        self._await(self.args.margin, refused, "no-refusal", f"no 'Illegal move' line for {word}")
+
+    def engine_move(self, seconds):
+        """The engine is to move and has seconds for it."""
+        self.actions.append(f"engine {seconds:g}")
+        if not self.unclaimed:
+            self._await(seconds, lambda line: self.unclaimed > 0, "no-move", "engine did not move")
+        self.unclaimed -= 1
+        self.backlog = 0
+
+    def undo(self):
+        self._no_stray_move("undo")
+        self._write(b"undo\n")
+        if self.board is not None and self.board.move_stack:
+            self.board.pop()
+
+    def remove(self):
+        """Takes a move pair back where the engine knows remove, else nothing
+        changes; the engine's FEN tells which."""
+        self._no_stray_move("remove")
+        self._write(b"remove\n")
+        self._compare_position(pair=True)
+
+    def sync(self):
+        self._no_stray_move("sync")
+        self._compare_position()
+
+    def expect(self, seconds, text):
+        self.actions.append(f"expect {seconds:g} {text}")
+        self._await(seconds, lambda line: text in line, "hang", f"the engine does not read its input: no '{text}'")
+
+    def finish(self):
+        """Ends the input; the engine must end in time, with the right status
+        and without a sanitizer report."""
+        why = "quit" if self.quit_sent else "the end of its input"
+        self._start_from_file()
+        self.engine.close_input()
+        self.closed = True
+        limit = self._allow(self.args.exit_timeout)
+        try:
+            self.engine.proc.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            self.engine.proc.kill()
+            self.engine.proc.wait()
+            raise Failure("hang-at-exit", f"engine still running {limit:g} s after {why}")
+        try:
+            self._pump(1.0)  # the last lines are checked too
+        except Ended:
+            pass
+        status = self.engine.proc.returncode
+        self._judge_death(status)
+        if status not in ({0} if self.quit_sent else {0, 255} if self.exit_sent else {255}):
+            raise Failure("exit-status", f"engine ended with status {status} after {why}")
+
+    def run_action(self, line):
+        word, _, rest = line.partition(" ")
+        actions = {"send": lambda: self.send(rest), "raw": lambda: self.raw(bytes.fromhex(rest)),
+                   "sleep": lambda: self.sleep(int(rest)), "close": self.close, "undo": self.undo,
+                   "remove": self.remove, "sync": self.sync, "board": lambda: self.set_board(rest),
+                   "move": lambda: self.move(rest), "bad": lambda: self.bad(rest),
+                   "engine": lambda: self.engine_move(float(rest)),
+                   "expect": lambda: self.expect(float(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])}
+        if word not in actions:
+            raise ValueError(f"unknown action: {line}")
+        actions[word]()
+
+
+def catch_up(s, rng):
+    """A word of our own, answered once the engine has read all before it."""
+    mark = f"zzmark{rng.randrange(10000)}"
+    s.send(mark)
+    s.expect(s.args.margin, mark)
+
+
+# What streams and games are made of.
+
+GOOD_FENS = [
+    START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "8/P7/8/8/8/8/7p/K6k w - - 0 1", "8/P7/8/8/8/8/7p/K6k b - - 0 1", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "7k/8/8/8/8/8/8/K7 w - - 0 1", "8/8/4k3/8/8/3K4/8/7Q w - - 98 80",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+]
+NO_MOVE_FENS = ["k7/8/1Q6/8/8/8/8/7K b - - 0 1", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",
+                "4k3/4P3/4K3/8/8/8/8/8 b - - 0 1"]
+BAD_FENS = [
+    "", "x", "8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+    "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "k7/8/8/8/8/8/8/KK6 w - - 0 1",
+    "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K2r b - - 0 1", "4k3/8/8/8/8/8/8/R3K3 z Q - 0 1",
+    "4k3/8/8/8/8/8/8/4K3 w KQkq e3 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -5 abc",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8/8 w - - 0 1", "k/8/8/8/8/8/8/K w - - 0 1",
+    "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra words here", "Q" * 120,
+]
+# Games from here run into the draw rules.
+ENDGAME_FENS = [
+    "8/3r4/3k4/8/8/3K4/3R4/8 w - - 0 1", "8/8/3k4/8/8/3K4/3P4/8 w - - 0 1", "8/5k2/8/8/8/8/2K5/3R4 w - - 0 1",
+    "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "8/pp3k2/8/8/8/8/PP3K2/8 w - - 0 1", "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1",
+    "8/8/3k4/1p1p1p2/1P1P1P2/3K4/8/8 w - - 0 1", "3bk3/8/8/8/8/8/8/3BK3 w - - 0 1",
+]
+COMMANDS = ["xboard", "protover", "new", "setboard", "loadfen", "perft", "divide", "eval", "quit", "exit", "go",
+            "force", "white", "black", "playother", "?", "hint", "st", "sd", "level", "time", "otim", "undo",
+            "remove", "post", "nopost", "result", "analyze", ".", "hard", "easy", "computer", "draw", "ping",
+            "random", "accepted", "rejected", "variant", "usermove", "name", "ics", "pause", "resume",
+            "rating", "edit"]
+NOISE_WORDS = ["draw", "foo", "xyzzy", "bk", "option", "memory 64", "cores 1", "egtpath x y", "accepted draw",
+               "rejected draw", "ping 7", "random", "name Human", "rating 2000 1800", "ics -", "variant normal",
+               "hint", "?", "post", "nopost", "computer", ".", "otim 1000", "pause", "resume", "usermove",
+               "sigint", "draw draw"]
+NUMBERS = ["0", "1", "2", "3", "5", "-1", "-7", "10", "100", "999", "2147483647", "-2147483648", "214748365",
+           "4294967296", "99999999999", "x", "", "1.5", "0x10", "+3"]
+RESULTS = ["1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Draw}", "*", "", "1-0", "garbage"]
+SQUARES = [f + r for f in "abcdefgh" for r in "12345678"]
+
+
+def typo(rng, word):
+    """One slip of the fingers that makes neither a command nor a move."""
+    for _ in range(10):
+        i = rng.randrange(len(word))
+        text = rng.choice([word[:i] + word[i + 1:], word[:i] + rng.choice("aeiouxz") + word[i:],
+                           word[:i] + word[i + 1:i + 2] + word[i:i + 1] + word[i + 2:]])
+        if text.strip() and text not in COMMANDS and not re.match(r"[a-hA-H][1-8][a-hA-H][1-8]", text):
+            return text
+    return "zzz"
+
+
+def any_fen(rng):
+    r = rng.random()
+    if r < 0.8:
+        return rng.choice(GOOD_FENS if r < 0.5 else NO_MOVE_FENS if r < 0.6 else BAD_FENS)
+    chars = list(rng.choice(GOOD_FENS))
+    for _ in range(rng.randint(1, 3)):
+        chars[rng.randrange(len(chars))] = rng.choice("pnbrqkPNBRQK0123456789/ w-")
+    return "".join(chars)
+
+
+def move_text(rng, board):
+    """A move for a stream: often legal in our loose guess of the game, in
+    many spellings, and sometimes plain wrong."""
+    if board is not None and rng.random() < 0.6 and not board.is_game_over():
+        text, form = rng.choice(list(board.legal_moves)).uci(), rng.random()
+        if form < 0.2:
+            return text.upper()
+        if form < 0.3:
+            return text + rng.choice(["+", "#", "!", "?", "xyz"])
+        return text[:4] if form < 0.4 else text
+    return rng.choice([rng.choice(SQUARES) + rng.choice(SQUARES), rng.choice(SQUARES) + rng.choice(SQUARES) + "q",
+                       "e2e4", "e7e5", "e7e8k", "z9z9", "0-0", "O-O-O", "Nf3", "e4", "e2-e4", "a1a1"])
+
+
+def stream_line(rng, guess):
+    """One random line of a stream, without its line end."""
+    pick = rng.choices(["word", "args", "fen", "move", "clock", "noise"], [30, 10, 10, 25, 15, 10])[0]
+    if pick == "word":
+        return rng.choice(["xboard", "new", "go", "go", "force", "white", "black", "playother", "?", "hint",
+                           "undo", "undo", "remove", "post", "nopost", "analyze", "analyze", "exit", ".", "hard",
+                           "easy", "computer", "draw", "eval", "quit"])
+    if pick == "args":
+        word = rng.choice(["protover", "ping", "result", "perft", "divide", "otim", "name", "rating", "level"])
+        if word == "protover":
+            return "protover " + rng.choice(["2", "2", "3", "1", "x", ""])
+        if word == "result":
+            return "result " + rng.choice(RESULTS)
+        if word in ("perft", "divide"):
+            # Depths 4 to 64 are taken and would keep the engine from its input too long.
+            return f"{word} " + rng.choice(["1", "2", "3", "0", "-1", "", "x", "65", "1000", "2147483647"])
+        if word == "level":
+            return f"level {rng.choice(NUMBERS)} {rng.choice(['0:30', '1', '5', 'x', '0:01', ''])} {rng.choice(NUMBERS)}"
+        return f"{word} {rng.choice(NUMBERS)}"
+    if pick == "fen":
+        return rng.choice(["setboard", "setboard", "loadfen"]) + " " + any_fen(rng)
+    if pick == "move":
+        return move_text(rng, guess)
+    if pick == "clock":
+        # mostly values a front end sends, now and then odd ones
+        word, odd = rng.choice(["st", "st", "sd", "time", "time"]), rng.random() < 0.25
+        usual = {"st": ["1", "1", "2", "3"], "sd": ["1", "3", "5", "8"], "time": ["0", "50", "300", "6000"]}
+        return f"{word} " + rng.choice(NUMBERS if odd else usual[word])
+    return rng.choice([typo(rng, rng.choice(COMMANDS)), rng.choice(NOISE_WORDS), "  " + rng.choice(COMMANDS[:8]),
+                       "", " ", "\t", "new\tnew", "go go go"])
+
+
+def follow_line(line, model, guess):
+    """What a line does to our model of the engine (analysis on or off, the
+    fixed seconds per move) and to our loose guess of the game."""
+    words = line.split()
+    word = words[0] if words else ""
+    if word in ("analyze", "exit"):
+        model["analyzing"] = word == "analyze"
+    elif word == "st":
+        model["st"] = int(words[1]) if len(words) == 2 and words[1] in ("1", "2", "3") else None
+    elif word in ("sd", "level"):
+        model["st"] = None
+    if guess is None:
+        return
+    try:
+        if word == "new":
+            guess.reset()
+        elif word in ("setboard", "loadfen"):
+            guess.set_fen(line.split(" ", 1)[1])
+        else:
+            guess.push_uci(word.lower())
+    except (ValueError, IndexError):
+        pass
+
+
+def send_stream_line(s, rng, line):
+    """Sends a line plainly, with CR LF, or in two parts."""
+    r, data = rng.random(), line.encode("latin-1") + b"\n"
+    if r < 0.8 or len(data) < 2 or line.split()[:1] in (["quit"], ["exit"]):
+        s.send(line)
+    elif r < 0.9:
+        s.raw(data[:-1] + b"\r\n")
+    else:
+        cut = rng.randrange(1, len(data))
+        s.raw(data[:cut])
+        s.sleep(rng.randint(0, 60))
+        s.raw(data[cut:])
+
+
+def send_junk(s, rng):
+    """A line too long for the engine's buffer, or bytes of any value."""
+    if rng.random() < 0.5:
+        s.send(rng.choice(["x", "setboard ", "e2e4", "a b ", "st 1 "]) * rng.randint(60, 700))
+    else:
+        s.raw(bytes(rng.randrange(256) for _ in range(rng.randint(1, 300))) + b"\n")
+
+
+def probe(s, rng, model):
+    """Leaves whatever the stream left, sets up a position and a clock, and
+    the engine has to move, legally and in time."""
+    if model["analyzing"]:
+        s.send("exit")
+    s.send("force")
+    fen = rng.choice(GOOD_FENS)
+    s.send(f"setboard {fen}")
+    clock = rng.choice(["st", "sd", "time"] + (["keep", "keep"] if model["st"] else []))
+    seconds = model["st"] if clock == "keep" else rng.choice([1, 2]) if clock == "st" else 0
+    if clock == "st":
+        s.send(f"st {seconds}")
+    elif clock == "sd":
+        s.send(f"sd {rng.randint(1, 4)}")
+    elif clock == "time":
+        seconds = rng.choice([1, 3, 10])
+        s.send("level 0 1 0")
+        s.send(f"time {seconds * 100}")
+    catch_up(s, rng)
+    s.set_board(fen)
+    s.send("go")
+    s.engine_move(seconds + s.args.margin)
+
+
+def run_stream(s, rng):
+    model = {"analyzing": False, "st": None}
+    guess = chess.Board() if chess else None
+    if guess is not None:
+        s.on_move = lambda text: follow_line(text, model, guess)
+    if rng.random() < 0.85:
+        s.send("xboard")
+    if rng.random() < 0.7:
+        s.send("protover 2")
+    for _ in range(rng.randint(5, 60)):
+        if rng.random() < 0.06:
+            send_junk(s, rng)
+        line = stream_line(rng, guess)
+        if line == "exit" and not model["analyzing"]:
+            line = "force"  # exit would quit here: the stream goes on
+        if line == "quit" and rng.random() < 0.8:
+            continue
+        follow_line(line, model, guess)
+        send_stream_line(s, rng, line)
+        if line == "quit":
+            return
+        r = rng.random()
+        if r >= 0.35:
+            s.sleep(rng.randint(1, 40) if r < 0.7 else rng.randint(40, 400) if r < 0.95 else rng.randint(400, 1500))
+    # The probe and the catching up need the engine running: not for input from a file.
+    if rng.random() < 0.6 and s.engine:
+        probe(s, rng, model)
+        if rng.random() < 0.3:
+            s.sleep(rng.randint(0, 500))
+    if rng.random() < 0.5 and s.engine:
+        catch_up(s, rng)
+    end = rng.choice(["quit", "quit", "close", "close", "exit"])
+    if end != "close":
+        s.send(end)
+    if end != "quit" or rng.random() < 0.3:
+        s.close()
+
+
+PIECE_VALUES = {1: 1, 2: 3, 3: 3, 4: 5, 5: 9, 6: 0}
+
+
+def choose_move(rng, board):
+    """Random play with a little sense, so that games last: it mates when it
+    sees a mate, takes material and mostly keeps its pieces out of harm."""
+    moves = list(board.legal_moves)
+    if rng.random() < 0.7:
+        for m in moves:
+            board.push(m)
+            mate = board.is_checkmate()
+            board.pop()
+            if mate:
+                return m
+    # going back where we came from makes repetitions now and then
+    if len(board.move_stack) >= 2 and rng.random() < 0.2:
+        last = board.move_stack[-2]
+        if chess.Move(last.to_square, last.from_square) in moves:
+            return chess.Move(last.to_square, last.from_square)
+
+    def gain(m):
+        taken = board.piece_at(m.to_square)
+        value = PIECE_VALUES[taken.piece_type] if taken else 0
+        if board.is_attacked_by(not board.turn, m.to_square):
+            value -= PIECE_VALUES[board.piece_type_at(m.from_square)]
+        return value
+    if rng.random() < 0.7:
+        best = max(gain(m) for m in moves)
+        moves = [m for m in moves if gain(m) == best]
+    return rng.choice(moves)
+
+
+def format_move(rng, move):
+    text, r = move.uci(), rng.random()
+    if r < 0.1:
+        return text.upper()
+    return text[:4] + text[4].upper() if r < 0.3 and move.promotion else text
+
+
+def bad_move(rng, board):
+    """A move text that the engine has to refuse here."""
+    turned = board.copy(stack=False)
+    turned.turn = not turned.turn
+    candidates = ([m.uci() for m in board.pseudo_legal_moves if not board.is_legal(m)]
+                  + [m.uci()[:4] for m in board.legal_moves if m.promotion]
+                  + [m.uci() for m in turned.pseudo_legal_moves]
+                  + [rng.choice(SQUARES) + rng.choice(SQUARES) for _ in range(3)] + ["e1g1", "e8c8", "a1a1"])
+    rng.shuffle(candidates)
+    for text in candidates:
+        text = text.upper() if rng.random() < 0.2 else text
+        if not accepted_as_move(board, text):
+            return text
+    return "h9h9"
+
+
+def game_over(board):
+    return (board.is_checkmate() or board.is_stalemate() or board.is_insufficient_material()
+            or board.halfmove_clock >= 100 or board.is_repetition(3))
+
+
+def our_turn(s, rng, g):
+    """Our side to move: now and then noise, then our move or a hand-over.
+    True when the engine owes a move, False when the turn is ours again."""
+    board, clock, r = s.board, f"time {max(g['clock'], 0)}", rng.random()
+    if r < 0.04:
+        s.send(rng.choice(NOISE_WORDS + [typo(rng, rng.choice(COMMANDS))]))
+    elif r < 0.06:
+        s.bad(bad_move(rng, board))
+    elif r < 0.08 and len(board.move_stack) >= 2:
+        if r < 0.07:
+            s.undo()
+            s.undo()
+        else:
+            s.remove()
+        s.send("playother")
+        return False
+    elif r < 0.09:
+        s.sync()
+    elif r < 0.10:
+        s.send(rng.choice(["easy", "hard"]))
+    elif r < 0.11:
+        s.sleep(rng.randint(50, 500))
+    elif r < 0.13:
+        # force, then go: the engine goes on with its side after our move, or takes over ours
+        s.send("force")
+        if r < 0.12:
+            s.move(format_move(rng, choose_move(rng, board)))
+            if game_over(board):
+                return False
+        s.send(clock)
+        s.send("go")
+        g["t0"] = time.monotonic()
+        return True
+    s.send(clock)
+    s.send(f"otim {g['base'] * 100}")
+    s.move("expected" if s.expected and rng.random() < 0.4 else format_move(rng, choose_move(rng, board)))
+    g["t0"], owed = time.monotonic(), not game_over(board)
+    if rng.random() < 0.1:
+        s.sleep(rng.randint(0, 100))  # the engine's answer may come meanwhile
+        s.send(rng.choice(NOISE_WORDS))
+    return owed
+
+
+def play_game(s, rng, end_time, first):
+    """One game to its end or a move limit; True when the engine was still to move."""
+    s.send("new")
+    if not first:
+        catch_up(s, rng)  # the last game's final move may still be on its way
+    fen = START_FEN if rng.random() < 0.6 else rng.choice(ENDGAME_FENS)
+    if fen != START_FEN:
+        s.send(f"setboard {fen}")
+    s.set_board(fen)
+    s.send(rng.choice(["hard", "easy"]))
+    if rng.random() < 0.3:
+        s.send(rng.choice(["post", "nopost", "computer"]))
+    base, inc, per = rng.choice([1, 2, 3, 5, 10]), rng.choice([0, 0, 0, 1]), rng.choice([0, 0, 40, 10])
+    s.send(f"level {per} 0:{base:02d} {inc}")
+    g = {"clock": base * 100, "base": base, "t0": time.monotonic()}
+    limit, owed = rng.randint(30, 250), False
+    if fen != START_FEN:
+        # after setboard the engine plays neither side until told
+        owed = rng.random() < 0.5
+        s.send("go" if owed else "playother")
+    while not game_over(s.board) and len(s.board.move_stack) < limit and time.monotonic() < end_time:
+        if owed:
+            s.engine_move(max(g["clock"], 0) / 100 + inc + s.args.margin)
+            g["clock"] += inc * 100 - int((time.monotonic() - g["t0"]) * 100)
+            owed = False
+        else:
+            owed = our_turn(s, rng, g)
+    result = "* {Adjourned}"
+    if s.board.is_checkmate():
+        result = "0-1 {Black mates}" if s.board.turn == chess.WHITE else "1-0 {White mates}"
+    elif game_over(s.board):
+        result = "1/2-1/2 {Draw}"
+    s.send(f"result {result}")
+    return owed
+
+
+def run_game(s, rng, stats, end_time):
+    s.send("xboard")
+    s.send("protover 2")
+    for n in range(rng.choice([1, 1, 1, 2])):
+        stats.games += 1
+        owed = play_game(s, rng, end_time, n == 0)
+    if rng.random() < 0.3 and not owed:
+        s.sync()
+    if rng.random() < 0.6:
+        s.send("quit")
+    if rng.random() < 0.5:
+        s.close()
+
+
+# Running, saving, replaying.
+
+def save_failure(args, s, failure, mode, seed, case):
+    os.makedirs(args.save_dir, exist_ok=True)
+    path = os.path.join(args.save_dir, f"{mode}-{failure.kind}-{seed}-{case}.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(f"# seed {seed} case {case} ({mode})\n# failure: {failure}\n# last output:\n")
+        f.writelines(f"#   {line}\n" for line in s.tail)
+        stderr = "".join(s.engine.stderr) if s.engine else ""
+        f.writelines(f"# stderr: {line}\n" for line in stderr.splitlines()[:40])
+        f.writelines(action + "\n" for action in s.actions)
+    return path
+
+
+def run_session(s, body):
+    """Runs the body of a case, then the checks at its end. The Failure, if any."""
+    try:
+        try:
+            body()
+        except Ended:
+            pass
+        s.finish()
+    except Failure as failure:
+        return failure
+    finally:
+        if s.engine:
+            s.engine.cleanup()
+    return None
+
+
+def run_case(args, stats, mode, seed, case, end_time):
+    rng = random.Random(f"{seed}:{case}")
+    started, moves = time.monotonic(), stats.moves
+    if mode == "game":
+        s = Session(args, stats)
+        failure = run_session(s, lambda: run_game(s, rng, stats, end_time))
+    else:
+        stats.streams += 1
+        s = Session(args, stats, from_file=rng.random() < 0.15)
+        failure = run_session(s, lambda: run_stream(s, rng))
+    if failure:
+        path = save_failure(args, s, failure, mode, seed, case)
+        stats.failures.append((failure.kind, path))
+        print(f"FAIL {mode} case {case}: {failure}\n  saved {path}", flush=True)
+    if args.verbose:
+        print(f"case {case} {mode}: {len(s.actions)} actions, {stats.moves - moves} moves checked, "
+              f"{time.monotonic() - started:.1f} s", flush=True)
+
+
+def replay(args, stats):
+    files = []
+    for path in args.replay:
+        if os.path.isdir(path):
+            files += sorted(os.path.join(path, n) for n in os.listdir(path) if n.endswith(".txt"))
+        else:
+            files.append(path)
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            lines = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+        from_file = lines[:1] == ["input file"]
+        s = Session(args, stats, from_file)
+        failure = run_session(s, lambda: [s.run_action(line) for line in lines[from_file:]])
+        print(f"{path}: " + (f"failure shows again: {failure}" if failure else "no failure"), flush=True)
+        if failure:
+            stats.failures.append((failure.kind, path))
+    return 1 if stats.failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--engine", required=True, help="the engine program")
+    parser.add_argument("--run-dir", required=True, help="folder with Vardeno.ini and the book files")
+    parser.add_argument("--seconds", type=float, default=60, help="how long to fuzz")
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--save-dir", default=None, help="where failing cases go (default: a new temporary folder)")
+    parser.add_argument("--replay", nargs="+", help="replay saved cases (files, or folders of them) and exit")
+    parser.add_argument("--margin", type=float, default=10, help="seconds of grace for any answer")
+    parser.add_argument("--exit-timeout", type=float, default=5, help="seconds to end after quit or end of input")
+    parser.add_argument("--line-time", type=float, default=0.5,
+                        help="seconds more for each line the engine may not have read yet")
+    parser.add_argument("--verbose", action="store_true", help="one line per case")
+    args = parser.parse_args()
+    stats = types.SimpleNamespace(streams=0, games=0, commands=0, moves=0, failures=[])
+    if chess is None:
+        print("python-chess not found: no games and no legality checks, only crash and hang checks")
+    if args.replay:
+        return replay(args, stats)
+
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    args.save_dir = args.save_dir or tempfile.mkdtemp(prefix="stream-fuzz-")
+    print(f"seed {seed}, failures go to {args.save_dir}", flush=True)
+    start = time.monotonic()
+    case = 0
+    while time.monotonic() < start + args.seconds:
+        mode = "game" if chess and random.Random(f"{seed}:{case}:mode").random() < 0.5 else "stream"
+        run_case(args, stats, mode, seed, case, start + args.seconds)
+        case += 1
+    print(f"streams {stats.streams}, games {stats.games}, commands sent {stats.commands}, "
+          f"moves checked {stats.moves}, seconds {time.monotonic() - start:.0f}, failures {len(stats.failures)}")
+    for kind, count in collections.Counter(kind for kind, _ in stats.failures).items():
+        print(f"  {kind}: {count}")
+    return 1 if stats.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
