@@ -35,14 +35,28 @@ void StartUp() {
     WriteLog("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n",
              bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder);
 
+    SetStartSettings();
+    DiscardConsoleInput();
+    PrintBanner();
+}
+
+void SetStartSettings() {
     bPost = 1;
     bPonder = 0;
     nThinkTime = 1000;
     bXboard = 0;
     nPollMask = 8191;
+}
 
-    DiscardConsoleInput();
-    PrintBanner();
+void StartIdle() {
+    NewGame(gamePosition);
+    nEngineSide = NO_SIDE;
+    bCommandPending = 0;
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_NONE;
+    bFixedTime = 0;
+    bFixedDepth = 0;
+    inputHook = HandleWaitingCommand;
 }
 
 // The first legal move in the order the search would try it: what the engine
@@ -387,16 +401,9 @@ void StartEngine() {
     InitAttackTables();
     InitBook();
     InitTablebases();
-    NewGame(gamePosition);
-    nEngineSide = NO_SIDE;
-    bCommandPending = 0;
-    nEngineMode = ENGINE_IDLE;
-    nEngineCommand = COMMAND_NONE;
-    bFixedTime = 0;
-    bFixedDepth = 0;
+    StartIdle();
     // Input is taken only once everything is ready.
     SetupConsole();
-    inputHook = HandleWaitingCommand;
     PrintPrompt();
     RunEngineLoop();
 }

@@ -8,6 +8,13 @@ void StartUp();
 // Builds the tables, starts a game and runs the engine loop; never returns.
 void StartEngine();
 
+// The settings a run starts with: posting, no pondering, the poll and target times.
+void SetStartSettings();
+
+// A new game with the engine idle, playing no side, no time or depth limit,
+// and the search reading commands through the interpreter.
+void StartIdle();
+
 // The engine loop: plays, ponders, analyses and waits for commands; never returns.
 void RunEngineLoop();
 

@@ -44,33 +44,21 @@ static void LimitCounts(uint8_t* text, size_t size) {
     }
 }
 
-// What the start-up and the engine start leave, before the loop runs.
+// What the start-up and the engine start leave, before the loop runs; the
+// settings file is not read, and what it sets stays at its defaults.
 static void StartEngineAfresh() {
     if (transTable == nullptr) {
         nHashEntries = 65536;  // one megabyte
         if (!AllocateHashTables()) abort();
     }
     bKibitz = bLog = 0;
-    nResign = 0;
-    bPost = 1;
-    bPonder = 0;
-    nThinkTime = 1000;
-    bXboard = 0;
-    nPollMask = 8191;
+    nResign = nResignCount = nLastScore = 0;
     nLevelMoves = nFischerInc = 0;
-    nRemainingClock = 0;
-    nMaxDepth = 0;
-    nResignCount = 0;
-    nLastScore = 0;
-    bSearchRunning = 0;
+    nRemainingClock = nMaxDepth = 0;
+    bSearchRunning = 0;  // a run may have ended inside a search
+    SetStartSettings();
     ForgetInput();
-    NewGame(gamePosition);
-    nEngineSide = NO_SIDE;
-    bCommandPending = 0;
-    nEngineMode = ENGINE_IDLE;
-    nEngineCommand = COMMAND_NONE;
-    bFixedTime = bFixedDepth = 0;
-    inputHook = HandleWaitingCommand;
+    StartIdle();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
