@@ -69,7 +69,9 @@ const ConfigCase configCases[] = {
     {"zero byte ends the file", Bytes("resign=500\n\0resign=900\nkibitz=1\n"), 0, 0, 500, DEF, 4, ""},
 };
 
-// Runs ReadConfig from a fresh directory holding the given Vardeno.ini, or none.
+// Runs ReadConfig from a fresh directory holding the given Vardeno.ini, or
+// none. The settings are the whole test program's (nHashEntries is the size
+// of tables other suites hold), so each test gives them back as it found them.
 class ConfigTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,8 +79,17 @@ protected:
         ASSERT_NE(mkdtemp(szTemplate), nullptr);
         dir = szTemplate;
         oldDir = std::filesystem::current_path();
+        saved = {bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder};
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        bLog = saved.bLog;
+        bKibitz = saved.bKibitz;
+        nResign = saved.nResign;
+        nHashEntries = saved.nHashEntries;
+        nEgtbCompression = saved.nEgtbCompression;
+        snprintf(egtbFolder, sizeof egtbFolder, "%s", saved.folder.c_str());
+    }
 
     void Read(const std::string* text) {
         if (text) {
@@ -100,6 +111,12 @@ protected:
     }
 
     std::filesystem::path dir, oldDir;
+    struct {
+        int bLog, bKibitz, nResign;
+        uint32_t nHashEntries;
+        int nEgtbCompression;
+        std::string folder;
+    } saved;
 };
 
 TEST_F(ConfigTest, Settings) {
