@@ -332,8 +332,8 @@ TEST(EngineLoop, CommandsWhilePondering) {
         {"result", "result 1-0\n", {}, TAKEN},
         {"post, hint and easy run; the search waits on", "post\nhint\neasy\nforce\n",
          {MAX_DEPTH, MAX_DEPTH, MAX_DEPTH}, TAKEN},
-        // The word takes the expected reply back; force must not take back a second move.
-        {"an unknown word: refused, and the expected reply is taken back only once", "foo\nforce\n",
+        // The word leaves the expected reply on the board; force takes it back, and no second move.
+        {"an unknown word: refused, and the expected reply is taken back once", "foo\nforce\n",
          {"< Illegal move/command:foo", MAX_DEPTH}, TAKEN},
         // level lifts the depth limit, so the analysis runs on without a wait line of its own
         {"analyze: the analysis runs on the real position", "level 40 5 0\nanalyze\nexit\n", {MAX_DEPTH}, TAKEN},
@@ -481,7 +481,7 @@ TEST(EngineLoop, PonderHitGoesOnWithTheSameSearch) {
     const PonderHitCase cases[] = {
         {"at the depth limit", "hard\nsd 3\n", true, "", {}},
         {"while the search runs", "hard\nst 1\n", false, "", {}},
-        {"after an unknown word took the expected reply back", "hard\nsd 3\n", true, "foo\n",
+        {"after an unknown word was refused", "hard\nsd 3\n", true, "foo\n",
          {"< Illegal move/command:foo", MAX_DEPTH}},
     };
     for (const PonderHitCase& c : cases) {
@@ -725,6 +725,7 @@ TEST(EngineLoop, BookMoveKibitzOnALineOfItsOwnAndNoPondering) {
     FrontEnd fe("kibitz=1\n", true);
     fe.Send("hard\nnew\ne2e4\n");
     std::vector<std::string> lines = fe.ReadThrough("move ");
+    ASSERT_GE(lines.size(), 2u);
     const std::string move = lines.back();
     EXPECT_EQ(lines[lines.size() - 2], "");
     // Idle after a book move, even with hard: perft is not refused, and its

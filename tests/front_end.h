@@ -55,12 +55,18 @@ inline void StartEngine(EngineRun& run, const fs::path& dir) {
     ASSERT_GE(run.pid, 0);
     if (run.pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
+        // With the test program's own 0 or 1 closed, a pipe end may be that
+        // descriptor already.
+        if (in[0] != 0) {
+            dup2(in[0], 0);
+            close(in[0]);
+        }
+        if (out[1] != 1) {
+            dup2(out[1], 1);
+            close(out[1]);
+        }
         close(in[1]);
         close(out[0]);
-        close(out[1]);
         execl(VARDENO_EXE, VARDENO_EXE, (char*)nullptr);
         _exit(127);
     }
