@@ -399,7 +399,8 @@ static void HandleAnalyze() {
         nEngineMode = ENGINE_ANALYZING;
         nThinkTimeAfterAnalysis = nThinkTime;
         nPollMaskAfterAnalysis = nPollMask;
-        KeepClockForAfterAnalysis();
+        nThinkTime = ANALYSIS_THINK_TIME;
+        nPollMask = ANALYSIS_POLL_MASK;
     }
     ClearHashTables(1);
     WriteLog("< Finished analyze\n");

@@ -30,17 +30,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // Deep counts would run for minutes without a poll: perft and divide get at
 // most depth 3. Everything else reaches the engine as it is.
 static void LimitCounts(uint8_t* text, size_t size) {
+    // Wherever the word stands (a line may begin after a piece's header or
+    // where a long line is cut), the first number after it on its line
+    // becomes at most 3; the digits cut off become blanks.
     for (size_t i = 0; i < size; i++) {
-        bool lineStart = i == 0 || text[i - 1] == '\n' || text[i - 1] == 0;
-        if (!lineStart) continue;
-        size_t at = i;
-        while (at < size && (text[at] == ' ' || text[at] == '\t')) at++;
         size_t word = 0;
-        if (size - at >= 5 && std::memcmp(text + at, "perft", 5) == 0) word = 5;
-        if (size - at >= 6 && std::memcmp(text + at, "divide", 6) == 0) word = 6;
+        if (size - i >= 5 && std::memcmp(text + i, "perft", 5) == 0) word = 5;
+        if (size - i >= 6 && std::memcmp(text + i, "divide", 6) == 0) word = 6;
         if (!word) continue;
-        for (at += word; at < size && text[at] != '\n' && text[at] != 0; at++)
-            if (text[at] >= '4' && text[at] <= '9') text[at] = '3';
+        size_t at = i + word;
+        while (at < size && text[at] != '\n' && text[at] != 0 && !(text[at] >= '0' && text[at] <= '9')) at++;
+        if (at == size || !(text[at] >= '0' && text[at] <= '9')) continue;
+        size_t end = at;
+        while (end < size && text[end] >= '0' && text[end] <= '9') end++;
+        if (end - at > 1 || text[at] > '3') {
+            text[at] = '3';
+            for (size_t k = at + 1; k < end; k++) text[k] = ' ';
+        }
     }
 }
 
