@@ -183,11 +183,10 @@ char* WriteFen(const Position& pos, char* szFen) {
     if (pos.nEpSquare == NO_EP) {
         *p++ = '-';
     } else {
-        // The square behind the pawn that double-stepped; a FEN may name one
-        // with no pawn in front, which then belongs to the side not to move.
-        int code = pos.board[pos.nEpSquare];
-        int mover = code != 0 ? ColourOf(code) : 1 - pos.nSideToMove;
-        int passed = mover == WHITE ? pos.nEpSquare + 8 : pos.nEpSquare - 8;
+        // The square next to it on the third or sixth rank, whatever stands
+        // there and whoever is to move: the reader gets back what it read.
+        int row = pos.nEpSquare >> 3;
+        int passed = row == 1 || row == 4 ? pos.nEpSquare + 8 : pos.nEpSquare - 8;
         *p++ = (char)('a' + (passed & 7));
         *p++ = (char)('8' - (passed >> 3));
     }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 static bool SamePosition(const Position& a, const Position& b) {
     return std::memcmp(a.board, b.board, sizeof a.board) == 0 && a.nSideToMove == b.nSideToMove &&
-           a.nCastle == b.nCastle && a.sig == b.sig;
+           a.nCastle == b.nCastle && a.nEpSquare == b.nEpSquare && a.sig == b.sig;
 }
 
 static bool IsLegal(const Position& pos, const Move& move) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Position walked = pos;
     Perft(2, walked, 0);
-    CHECK(SamePosition(pos, walked));
+    CHECK(std::memcmp(&pos, &walked, sizeof pos) == 0);
     Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE);
 
     NewGame(gamePosition);
