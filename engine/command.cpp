@@ -1,5 +1,6 @@
 #include "engine/command.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ static void HandleProtover() {
         printf("feature done=0\n");
         printf("feature setboard=1 playother=1 draw=1\n");
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
-        printf("feature variants=normal\n");
+        printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
         printf("feature done=1\n");
         fflush(stdout);
@@ -78,6 +79,8 @@ static void HandleNew() {
     if (DeferToLoop(COMMAND_ABORT)) return;
     NewGame(gamePosition);
     nFischerInc = 0;
+    // A depth limit belongs to the game it was set for.
+    bFixedDepth = 0;
     nEngineSide = BLACK;
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     WriteLog("< Finished new\n");
@@ -226,16 +229,22 @@ static void HandleSd() {
 }
 
 // Moves per control and increment; the base time comes with the time command.
+// The increment is in seconds and may have a fraction: "level 0 0:10 0.1".
 static void HandleLevel() {
-    char szWord[256], szBase[256];
-    int moves = 0, increment = 0;
-    sscanf(szLine, "%255s %d %255s %d", szWord, &moves, szBase, &increment);
+    char szWord[256], szBase[256], szIncrement[256] = "0";
+    int moves = 0;
+    sscanf(szLine, "%255s %d %255s %255s", szWord, &moves, szBase, szIncrement);
     // A negative count would wrap to a huge unsigned number and plan the whole
     // clock for one move.
     nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
     // The increment in ms less a tenth, at most what an int holds.
-    const int maxIncrement = INT32_MAX / 900;
-    nFischerInc = increment > 0 ? (uint32_t)(increment < maxIncrement ? increment : maxIncrement) * 900 : 0;
+    const double increment = strtod(szIncrement, nullptr) * 900;
+    if (!(increment > 0))
+        nFischerInc = 0;
+    else if (increment >= INT32_MAX)
+        nFischerInc = INT32_MAX;
+    else
+        nFischerInc = (uint32_t)(increment + 0.5);
     bFixedTime = 0;
     bFixedDepth = 0;
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();
@@ -350,21 +359,35 @@ static void HandleHint() {
     PrintPrompt();
 }
 
-// Takes the last move of the game back; a thinking engine plays its move
-// first, and that is the move taken back.
-static void HandleUndo() {
+// Takes the last moves of the game back, as many as there are up to count; a
+// thinking engine plays its move first, and that is the first move taken
+// back. Returns false while the command waits for the search to unwind.
+static bool TakeBackMoves(int count) {
     if (nGameMove == 0) {
         printf("No moves to undo!\n");
         if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
         bCommandPending = 0;
-        return;
+        return false;
     }
-    if (DeferToLoop(COMMAND_STOP)) return;
+    if (DeferToLoop(COMMAND_STOP)) return false;
     bCommandPending = 0;
-    TakeBackLastMove();
-    nEngineSide = NO_SIDE;
+    for (int i = 0; i < count && nGameMove > 0; i++) TakeBackLastMove();
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
+    return true;
+}
+
+// One move back; the engine plays neither side.
+static void HandleUndo() {
+    if (!TakeBackMoves(1)) return;
+    nEngineSide = NO_SIDE;
     WriteLog("< Finished undo\n");
+}
+
+// The user retracts a move pair: ours and the one before it. The engine goes
+// on playing the same side, so the user's next move gets its answer.
+static void HandleRemove() {
+    if (!TakeBackMoves(2)) return;
+    WriteLog("< Finished remove\n");
 }
 
 static void SetPost(int post, const char* szDone) {
@@ -429,6 +452,12 @@ static void HandleComputer() {
     WriteLog("< Finished computer\n");
 }
 
+// A draw offer is declined by saying nothing.
+static void HandleDraw() {
+    WriteLog("< draw offer declined\n");
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+}
+
 // Words of the protocol that the engine takes and ignores.
 static void HandleNotSupported() {
     WriteLog("< %s not supported\n", szCommand);
@@ -449,6 +478,18 @@ static bool MatchRealMove(Move& move, bool underPonderMove) {
     twWhite = savedWhite;
     twBlack = savedBlack;
     return MatchInputMove(real, szCommand, move);
+}
+
+// Two squares in coordinate notation, perhaps a promotion letter, perhaps
+// the marks of a check or a comment: what a front end sends as a move.
+static bool LooksLikeMove(const char* szWord) {
+    for (int i = 0; i < 4; i += 2) {
+        const char file = (char)tolower((unsigned char)szWord[i]);
+        if (file < 'a' || file > 'h' || szWord[i + 1] < '1' || szWord[i + 1] > '8') return false;
+    }
+    const char* szRest = szWord + 4;
+    if (*szRest && strchr("qrbnQRBN", *szRest)) szRest++;
+    return strspn(szRest, "+#!?") == strlen(szRest);
 }
 
 // Any word that is no command: a move of the side to move in the game.
@@ -476,7 +517,10 @@ static void HandleMove() {
     Move move;
     if (!MatchRealMove(move, pondering)) {
         WriteLog("< Illegal move/command:%s\n", szCommand);
-        printf("< Illegal move/command:%s\n", szCommand);
+        if (LooksLikeMove(szCommand))
+            printf("Illegal move: %s\n", szCommand);
+        else
+            printf("Error (unknown command): %s\n", szCommand);
         if (nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING) PrintPrompt();
         return;
     }
@@ -497,9 +541,14 @@ static void HandleMove() {
     WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
     RecordMove(move);
     EndGameChange();
-    AnnounceDraw();
+    // A draw by rule ends the game for us: no search, no move, no pondering.
+    const bool drawn = AnnounceDraw() && nEngineMode != ENGINE_ANALYZING;
+    if (drawn) nEngineSide = NO_SIDE;
     if (nEngineMode == ENGINE_PONDERING) {
-        CheckPonderMove(move);
+        if (drawn)
+            nEngineCommand = COMMAND_ABORT;
+        else
+            CheckPonderMove(move);
         return;
     }
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
@@ -534,6 +583,7 @@ static const CommandEntry commands[] = {
     {"level", HandleLevel},
     {"time", HandleTime},
     {"undo", HandleUndo},
+    {"remove", HandleRemove},
     {"post", HandlePost},
     {"nopost", HandleNopost},
     {"result", HandleResult},
@@ -542,8 +592,8 @@ static const CommandEntry commands[] = {
     {"hard", HandleHard},
     {"easy", HandleEasy},
     {"computer", HandleComputer},
+    {"draw", HandleDraw},
     {"otim", HandleNotSupported},
-    {"remove", HandleNotSupported},
     {"ping", HandleNotSupported},
     {"random", HandleNotSupported},
     {"accepted", HandleNotSupported},

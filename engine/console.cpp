@@ -1,5 +1,6 @@
 #include "engine/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -141,10 +142,25 @@ void PrintBanner() {
     printf("feature done=0\n\n");
 }
 
+// Engines started in the same second in one folder (a front end's probe, two
+// engines of one match) each get a file of their own: a name that is taken
+// gets a suffix, and no existing file is ever opened.
+const int MAX_LOG_SUFFIX = 99;
+
 void OpenLog() {
-    char szName[64];
-    snprintf(szName, sizeof szName, "logs/Vardeno-%lld.log", (long long)time(nullptr));
-    logFile = CreateFolder("logs") == 0 ? fopen(szName, "w+") : nullptr;
+    logFile = nullptr;
+    if (CreateFolder("logs") == 0) {
+        const long long seconds = (long long)time(nullptr);
+        for (int suffix = 1; suffix <= MAX_LOG_SUFFIX && !logFile; suffix++) {
+            char szName[64];
+            if (suffix == 1)
+                snprintf(szName, sizeof szName, "logs/Vardeno-%lld.log", seconds);
+            else
+                snprintf(szName, sizeof szName, "logs/Vardeno-%lld-%d.log", seconds, suffix);
+            logFile = CreateNewFile(szName);
+            if (!logFile && errno != EEXIST) break;
+        }
+    }
     if (!logFile) bLog = 0;
 }
 

@@ -43,7 +43,8 @@ void PrintPrompt();
 
 void PrintBanner();
 
-// Opens logs/Vardeno-<seconds>.log; clears bLog when that fails.
+// Creates logs/Vardeno-<seconds>.log, or with a suffix (-2, -3 ...) when
+// that name is taken; clears bLog when no file can be made.
 void OpenLog();
 void CloseLog();
 

@@ -153,24 +153,28 @@ void TakeBackPonderMove() {
     EndGameChange();
 }
 
+// Announces the end of the game that the move just played brings, if any.
+// The engine then plays no side until the front end tells it to play again.
 static void AnnounceResult(int score) {
+    bool over = true;
     if (score == MATE_SCORE - 1) {
         const char* szResult = nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
         WriteLog("%s", szResult);
         printf("%s", szResult);
     } else {
-        AnnounceDraw();
+        over = AnnounceDraw();
     }
-    if (nResign < 500) return;
-    if (score > -nResign) {
-        nResignCount = 0;
-        return;
+    if (nResign >= 500) {
+        if (score > -nResign) {
+            nResignCount = 0;
+        } else if (++nResignCount >= 4) {
+            const char* szResign = nEngineSide == WHITE ? "0-1 {Vardeno resigns}\n" : "1-0 {Vardeno resigns}\n";
+            WriteLog("%s", szResign);
+            printf("%s", szResign);
+            over = true;
+        }
     }
-    if (++nResignCount >= 4) {
-        const char* szResign = nEngineSide == WHITE ? "0-1 {Vardeno resigns}\n" : "1-0 {Vardeno resigns}\n";
-        WriteLog("%s", szResign);
-        printf("%s", szResign);
-    }
+    if (over) nEngineSide = NO_SIDE;
 }
 
 // No legal move for the side the engine plays.
@@ -435,7 +439,7 @@ static int CountRepetitions() {
     return count;
 }
 
-void AnnounceDraw() {
+bool AnnounceDraw() {
     const char* szResult = nullptr;
     if (CountRepetitions() >= 2)
         szResult = "1/2-1/2 {Draw by Repetition}\n";
@@ -443,7 +447,8 @@ void AnnounceDraw() {
         szResult = "1/2-1/2 {Draw by 50-move rule}\n";
     else if (InsufficientMaterial(gamePosition))
         szResult = "1/2-1/2 {Draw by Insufficient Material}\n";
-    if (!szResult) return;
+    if (!szResult) return false;
     WriteLog("%s", szResult);
     printf("%s", szResult);
+    return true;
 }

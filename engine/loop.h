@@ -25,8 +25,9 @@ void NewGame(Position& pos);
 // makes sure nGameMove is below GAME_HISTORY_SIZE before making the move.
 void RecordMove(Move& move);
 
-// Prints (and logs) the first draw rule that holds after the last recorded move.
-void AnnounceDraw();
+// Prints (and logs) the first draw rule that holds after the last recorded
+// move; true when one does.
+bool AnnounceDraw();
 
 // Asks the book about the game position; 1 with its move in bookFrom and bookTo.
 int AskBook();

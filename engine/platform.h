@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The few operating-system services the engine needs. Each system has its own
 // implementation file beside this header.
@@ -24,6 +25,10 @@ uint32_t GetTickCount();
 
 // 0 when the folder exists afterwards, -1 when it could not be made.
 int CreateFolder(const char* szPath);
+
+// Creates the file and opens it for writing, but never an existing one: null
+// when the name is taken (errno EEXIST) or the file cannot be made.
+FILE* CreateNewFile(const char* szPath);
 
 // Ends the process with the status; files still open are closed by the system.
 [[noreturn]] void EndProcess(int status);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -45,6 +46,14 @@ uint32_t GetTickCount() {
 int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
     return -1;
+}
+
+FILE* CreateNewFile(const char* szPath) {
+    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "w");
+    if (!file) close(fd);
+    return file;
 }
 
 void EndProcess(int status) { exit(status); }

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "egtb/egtb.h"
 #include "engine/engine.h"
@@ -78,4 +79,15 @@ uint64_t RunBench(int depth, int print) {
     nPollMask = savedPollMask;
     bEgtbFound = savedEgtb;
     return total;
+}
+
+int nBenchDepth = BENCH_DEPTH;
+
+void PrintBench() {
+    InitAttackTables();
+    uint32_t start = GetTickCount();
+    uint64_t nodes = RunBench(nBenchDepth, 1);
+    uint32_t elapsed = GetTickCount() - start;
+    std::printf("Time: %u ms, %" PRIu64 " nodes per second\n", elapsed, elapsed ? nodes * 1000 / elapsed : 0);
+    std::printf("Bench: %" PRIu64 "\n", nodes);
 }

@@ -357,9 +357,10 @@ class Session:
         def refused(line):
             if MOVE_LINE.match(line):
                 raise Failure("out-of-turn", f"engine moved after the bad move {word}")
-            return "illegal move" in line.lower() and word.lower() in line.lower()
+            low = line.lower()
+            return ("illegal move" in low or "error (unknown command)" in low) and word.lower() in low
         self._write(word.encode() + b"\n")
-        self._await(self.args.margin, refused, "no-refusal", f"no 'Illegal move' line for {word}")
+        self._await(self.args.margin, refused, "no-refusal", f"no refusal line for {word}")
 
     def engine_move(self, seconds):
         """The engine is to move and has seconds for it."""

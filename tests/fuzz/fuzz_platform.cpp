@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/platform.h"
 #include "search/search.h"
@@ -96,6 +98,14 @@ uint32_t GetTickCount() { return nTicks += FUZZ_TICK_STEP; }
 int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
     return -1;
+}
+
+FILE* CreateNewFile(const char* szPath) {
+    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "w");
+    if (!file) close(fd);
+    return file;
 }
 
 void EndProcess(int status) {
