@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,7 +154,7 @@ const std::string FEATURES =
     "feature done=0\n"
     "feature setboard=1 playother=1 draw=1\n"
     "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
-    "feature variants=normal\n"
+    "feature variants=\"normal\"\n"
     "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
     "feature done=1\n";
 
@@ -184,9 +182,13 @@ const SessionCase sessionCases[] = {
     {"protover 2", "xboard\nprotover 2\n", FEATURES},
     {"protover 3", "xboard\nprotover 3\n", ""},
     {"prompts until xboard", "protover 2\nnew\nxboard\nnew\nprotover 2\n", FEATURES + "> > " + FEATURES},
-    {"unknown word", "xboard\nfoo\n", "< Illegal move/command:foo\n"},
-    {"unknown word at the console", "foo\n", "< Illegal move/command:foo\n> "},
-    {"draw is announced but has no handler", "xboard\ndraw\n", "< Illegal move/command:draw\n"},
+    {"unknown word", "xboard\nfoo\n", "Error (unknown command): foo\n"},
+    {"unknown word at the console", "foo\n", "Error (unknown command): foo\n> "},
+    {"words not shaped like a move", "xboard\ne2\ne2e9\ni2e4\ne2e5x\ne7e8k\nusermove\n",
+     "Error (unknown command): e2\nError (unknown command): e2e9\nError (unknown command): i2e4\n"
+     "Error (unknown command): e2e5x\nError (unknown command): e7e8k\n"},
+    {"draw offers are declined in silence", "xboard\ndraw\nperft 1\n", "perft 1 = 20 in time T\n"},
+    {"draw offer at the console", "draw\n", "> "},
     {"perft 3", "xboard\nperft 3\n", "perft 3 = 8902 in time T\n"},
     {"divide 2", "xboard\ndivide 2\n", DivideFromStart()},
     {"perft without a usable depth", "xboard\nperft\nperft 0\ndivide -1\nperft x\nperft 65\nperft 1\n",
@@ -194,7 +196,9 @@ const SessionCase sessionCases[] = {
          "perft 1 = 20 in time T\n"},
     {"a move changes the game", "xboard\ne2e4\nperft 2\n", "perft 2 = 600 in time T\n"},
     {"moves in any case, extra characters ignored", "xboard\nE2E4\ne7e5+\nperft 1\n", "perft 1 = 29 in time T\n"},
-    {"illegal move", "xboard\ne2e5\nperft 2\n", "< Illegal move/command:e2e5\nperft 2 = 400 in time T\n"},
+    {"illegal move", "xboard\ne2e5\nperft 2\n", "Illegal move: e2e5\nperft 2 = 400 in time T\n"},
+    {"illegal moves in every shape a move has", "xboard\nE2E5\ne7e8q\na1a1\ne2e5+\ne1g1\n",
+     "Illegal move: E2E5\nIllegal move: e7e8q\nIllegal move: a1a1\nIllegal move: e2e5+\nIllegal move: e1g1\n"},
     {"new game after moves", "xboard\ne2e4\nnew\nperft 2\n", "perft 2 = 400 in time T\n"},
     {"setboard too short", "xboard\nsetboard\nloadfen 8\n", "Invalid command: setboard\nInvalid command: loadfen\n"},
     {"setboard error starts a new game", "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 x\nperft 2\n",
@@ -204,13 +208,13 @@ const SessionCase sessionCases[] = {
     {"FEN ending after the en-passant field", "xboard\nloadfen 4k3/8/8/8/3pP3/8/8/4K3 b - e3\nperft 1\n",
      "perft 1 = 7 in time T\n"},
     {"CR LF line ends", "xboard\r\nsetboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3\r\nperft 1\r\nfoo\r\n",
-     "perft 1 = 7 in time T\n< Illegal move/command:foo\n"},
+     "perft 1 = 7 in time T\nError (unknown command): foo\n"},
     {"setboard at the console", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n",
      "> perft 1 = 5 in time T\n> "},
     {"blank lines are no commands", "xboard\nfoo\n\n  \nperft 1\n",
-     "< Illegal move/command:foo\nperft 1 = 20 in time T\n"},
+     "Error (unknown command): foo\nperft 1 = 20 in time T\n"},
     {"long line in pieces", "xboard\n" + std::string(300, 'z') + "\n",
-     "< Illegal move/command:" + std::string(255, 'z') + "\n< Illegal move/command:" +
+     "Error (unknown command): " + std::string(255, 'z') + "\nError (unknown command): " +
          std::string(45, 'z') + "\n"},
     {"draw by repetition", "xboard\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\n",
      "1/2-1/2 {Draw by Repetition}\n"},
@@ -239,12 +243,10 @@ TEST(Console, KibitzGreets) {
     const std::string hello =
         "tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. "
         "Thanks for playing!\n";
-    WorkDir dir("kibitz=1\n");
-    EngineRun run;
-    StartEngine(run, dir.path);
-    Send(run, "xboard\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nquit\n");
-    EXPECT_EQ(ReadRest(run), Banner() + hello + "> " + hello + hello);
-    EXPECT_EQ(WaitForExit(run), 0);
+    FrontEnd fe({.bLog = false, .settings = "kibitz=1\n", .bXboard = false});
+    fe.Send("xboard\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nquit\n");
+    EXPECT_EQ(fe.ReadRest(), Banner() + hello + "> " + hello + hello);
+    EXPECT_EQ(fe.End(), 0);
 }
 
 // The game history holds 1024 half-moves; the next move is refused and the
@@ -262,17 +264,14 @@ TEST(Console, FullHistoryRefusesMoves) {
 }
 
 TEST(Console, ClosedInputWhileWaitingEndsWith255) {
-    WorkDir dir(nullptr);
-    EngineRun run;
-    StartEngine(run, dir.path);
-    Send(run, "xboard\nperft 1\n");
-    EXPECT_EQ(ReadLine(run), "# Vardeno.ini initialization file not found!");
+    FrontEnd fe({.bSettingsFile = false, .bXboard = false});
+    fe.Send("xboard\nperft 1\n");
+    EXPECT_EQ(fe.ReadLine(), "# Vardeno.ini initialization file not found!");
     std::string line;
-    do line = ReadLine(run);
+    do line = fe.ReadLine();
     while (line.rfind("perft", 0) != 0 && line.rfind("> perft", 0) != 0);
     // The engine has answered and waits for the next line.
-    CloseInput(run);
-    EXPECT_EQ(WaitForExit(run), 255);
+    EXPECT_EQ(fe.End(), 255);
 }
 
 // The front end goes away in every way it can, in every mode: the engine
@@ -294,59 +293,47 @@ TEST(Console, FrontEndGoneEndsWith255) {
     };
     for (const GoneCase& c : cases) {
         SCOPED_TRACE(c.szName);
-        WorkDir dir("logfile=1\n");
-        EngineRun run;
         if (c.gone == INPUT_FILE_ENDS) {
             // standard input is the file itself
+            WorkDir dir("logfile=1\n");
             const fs::path input = dir.path / "commands.txt";
             std::ofstream(input) << c.szInput;
-            run.pid = fork();
-            ASSERT_GE(run.pid, 0);
-            if (run.pid == 0) {
-                int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
-                if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
-                dup2(in, 0);
-                dup2(out, 1);
-                execl(VARDENO_EXE, VARDENO_EXE, (char*)nullptr);
-                _exit(127);
-            }
-            run.fromEngine = open("/dev/null", O_RDONLY);
+            EngineRun run;
+            StartEngine(run, dir.path, input);
             EXPECT_EQ(WaitForExit(run), 255);
             continue;
         }
-        StartEngine(run, dir.path);
-        Send(run, c.szInput);
+        FrontEnd fe({.bXboard = false});
+        fe.Send(c.szInput);
         // the engine has taken the last command once the answer or a thinking line comes
         std::string line;
-        do line = ReadLine(run);
+        do line = fe.ReadLine();
         while (line.find("perft 1 =") == std::string::npos && line.find(" 2 ") != 0);
         if (c.gone == INPUT_CLOSED) {
-            EXPECT_EQ(WaitForExit(run), 255);
+            EXPECT_EQ(fe.End(), 255);
             continue;
         }
         // Waiting for input, the engine finds out when it next writes: the
         // end of input then ends it as well. While analysing it writes on.
-        close(run.fromEngine);
-        run.fromEngine = open("/dev/null", O_RDONLY);
-        if (line.find("perft") != std::string::npos) Send(run, "perft 1\n");
-        EXPECT_EQ(WaitForExit(run), 255);
+        close(fe.run.fromEngine);
+        fe.run.fromEngine = open("/dev/null", O_RDONLY);
+        if (line.find("perft") != std::string::npos) fe.Send("perft 1\n");
+        EXPECT_EQ(fe.End(), 255);
     }
 }
 
 TEST(Console, LogFile) {
-    WorkDir dir("logfile=1\n");
-    EngineRun run;
-    StartEngine(run, dir.path);
-    Send(run, "xboard\n\nfoo\n");
+    FrontEnd fe({.bXboard = false});
+    fe.Send("xboard\n\nfoo\n");
     std::string line;
-    do line = ReadLine(run);
-    while (line != "> < Illegal move/command:foo");
+    do line = fe.ReadLine();
+    while (line != "> Error (unknown command): foo");
 
     // The log is written through at once: a killed engine leaves it complete.
-    kill(run.pid, SIGKILL);
-    WaitForExit(run);
+    kill(fe.run.pid, SIGKILL);
+    fe.End();
     std::vector<fs::path> logs;
-    for (const auto& entry : fs::directory_iterator(dir.path / "logs")) logs.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(fe.dir.path / "logs")) logs.push_back(entry.path());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("Vardeno-[0-9]+\\.log")));
     std::string log = ReadFile(logs[0]);
@@ -357,6 +344,96 @@ TEST(Console, LogFile) {
     EXPECT_NE(log.find("< Illegal move/command:foo\n"), std::string::npos);
     // The empty line is not logged.
     EXPECT_EQ(log.find("> Received \n"), std::string::npos);
+}
+
+
+// Engines started in the same second in one folder each write a log of their
+// own, and no earlier log is ever written over.
+TEST(Console, LogNamesNeverClash) {
+    WorkDir dir("logfile=1\n");
+    // Logs of every second this test could start its engines in.
+    const long long now = (long long)time(nullptr);
+    fs::create_directory(dir.path / "logs");
+    for (long long second = now - 1; second <= now + 60; second++)
+        std::ofstream(dir.path / "logs" / ("Vardeno-" + std::to_string(second) + ".log")) << "earlier run\n";
+    EngineRun runs[2];
+    for (EngineRun& run : runs) StartEngine(run, dir.path);
+    for (EngineRun& run : runs) {
+        Send(run, "xboard\nquit\n");
+        EXPECT_EQ(WaitForExit(run), 0);
+    }
+    int earlier = 0;
+    std::vector<std::string> newer;
+    for (const auto& entry : fs::directory_iterator(dir.path / "logs")) {
+        const std::string log = ReadFile(entry.path());
+        if (log == "earlier run\n") {
+            earlier++;
+            continue;
+        }
+        EXPECT_TRUE(std::regex_match(entry.path().filename().string(), std::regex("Vardeno-[0-9]+-[0-9]+\\.log")))
+            << entry.path();
+        EXPECT_EQ(log.find("log=1, kibitz=0"), 0u) << log;
+        EXPECT_EQ(Occurrences(log, "> Received quit\n"), 1u) << log;
+        newer.push_back(log);
+    }
+    EXPECT_EQ(earlier, 62);
+    EXPECT_EQ(newer.size(), 2u);
+}
+
+// The program's arguments: usage, version and the bench; none starts the engine.
+struct ProgramRun {
+    int nStatus;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun RunProgram(const std::string& arguments) {
+    WorkDir dir(nullptr);
+    const std::string command = "cd '" + dir.path.string() + "' && '" VARDENO_EXE "' " + arguments +
+                                " </dev/null 2>err.txt";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "", ""};
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(dir.path / "err.txt")};
+}
+
+TEST(CommandLine, HelpVersionAndWrongArguments) {
+    const std::string usage = "Usage: vardeno" + std::to_string(VARDENO_BITS) + " [--help | --version | bench [depth]]\n";
+    ProgramRun help = RunProgram("--help");
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    for (const char* szPart : {"xboard", "Vardeno.ini", "mainbook.bin", "perft"})
+        EXPECT_NE(help.out.find(szPart), std::string::npos) << szPart;
+    EXPECT_EQ(help.err, "");
+
+    ProgramRun version = RunProgram("--version");
+    EXPECT_EQ(version.nStatus, 0);
+    EXPECT_EQ(version.out, std::string(VERSION_NAME) + "\n");
+
+    // Wrong arguments: the usage on the error stream, status 2, no banner and no settings read.
+    for (const char* szArguments : {"--frob", "-h", "xboard", "bench 0", "bench 65", "bench 3 4", "--version x"}) {
+        SCOPED_TRACE(szArguments);
+        ProgramRun wrong = RunProgram(szArguments);
+        EXPECT_EQ(wrong.nStatus, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(wrong.err, help.out);
+    }
+}
+
+// The bench of the program is the bench program's: the same positions, the
+// same default depth, the same signature.
+TEST(CommandLine, BenchGivesTheSignature) {
+    std::ifstream file(VARDENO_SOURCE_DIR "/tests/bench_signature.txt");
+    std::string signature;
+    file >> signature;
+    ProgramRun bench = RunProgram("bench");
+    EXPECT_EQ(bench.nStatus, 0);
+    EXPECT_NE(bench.out.find("\nBench: " + signature + "\n"), std::string::npos) << bench.out;
+    EXPECT_NE(bench.out.find(" 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 "), std::string::npos);
 }
 
 }  // namespace

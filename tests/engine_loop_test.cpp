@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -13,121 +16,11 @@ namespace {
 using namespace front_end;
 
 // ---------------------------------------------------------------------------
-// A scripted front end: one engine in a directory of its own, logging on, the
-// protocol switched to xboard (no prompts).
-
-using LinePredicate = std::function<bool(const std::string&)>;
-
-const size_t MAX_LINES = 100000;  // far more than any case prints
-
-const char* const BOOK_FILES[] = {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"};
-
-struct FrontEnd {
-    WorkDir dir;
-    EngineRun run;
-    bool bEnded = false;
-
-    // The settings follow logfile=1 in Vardeno.ini; without the book files
-    // the engine has no book and searches every move.
-    explicit FrontEnd(const std::string& settings = "", bool bBook = false)
-        : dir(("logfile=1\n" + settings).c_str()) {
-        if (bBook)
-            for (const char* szFile : BOOK_FILES) fs::copy_file(fs::path(VARDENO_RUN_DIR) / szFile, dir.path / szFile);
-        StartEngine(run, dir.path);
-        Send("xboard\n");
-        // the banner, then the first prompt; a kibitzing engine greets in between
-        std::string line;
-        while (NextLine(line) && line != "feature done=0") {
-        }
-        for (;;) {
-            while (run.output.size() < 2 && ReadMore(run)) {
-            }
-            if (run.output.size() < 2 || run.output.compare(0, 2, "> ") == 0 || !NextLine(line)) break;
-        }
-        EXPECT_EQ(run.output.substr(0, 2), "> ");
-        run.output.erase(0, 2);
-    }
-    ~FrontEnd() {
-        if (!bEnded) WaitForExit(run);
-    }
-
-    void Send(const std::string& lines) { front_end::Send(run, lines); }
-
-    // The next line; false, with a failure, when none comes in time.
-    bool NextLine(std::string& line) {
-        size_t end;
-        while ((end = run.output.find('\n')) == std::string::npos)
-            if (!ReadMore(run)) {
-                ADD_FAILURE() << "no line end after \"" << run.output << "\"";
-                return false;
-            }
-        line = run.output.substr(0, end);
-        run.output.erase(0, end + 1);
-        return true;
-    }
-
-    // Lines up to and including the first one that the predicate accepts. An
-    // engine that talks on without ever giving that line fails like a silent one.
-    std::vector<std::string> ReadThrough(const LinePredicate& last) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-        std::vector<std::string> lines;
-        std::string line;
-        while (NextLine(line)) {
-            lines.push_back(line);
-            if (last(line)) return lines;
-            if (std::chrono::steady_clock::now() > deadline || lines.size() > MAX_LINES) {
-                ADD_FAILURE() << "the awaited line did not come; the last one was \"" << line << "\"";
-                break;
-            }
-        }
-        lines.push_back("");  // callers look at the last line
-        return lines;
-    }
-    std::vector<std::string> ReadThrough(const std::string& prefix) {
-        return ReadThrough([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    }
-
-    // The log is whole only up to the last command answered: the engine
-    // sends a move before it logs it.
-    std::string Log() const {
-        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadFile(entry.path());
-        return "";
-    }
-
-    // Sends the word and waits for the end of the program.
-    int Quit(const std::string& word = "quit") {
-        Send(word + "\n");
-        bEnded = true;
-        return WaitForExit(run);
-    }
-};
-
-// ---------------------------------------------------------------------------
 // Reading what the engine prints.
-
-struct ThinkingLine {
-    int nDepth;
-    int nScore;
-    std::string ponder;  // the expected reply while pondering, else empty
-    std::string first;   // first move of the line
-};
-
-bool ParseThinkingLine(const std::string& line, ThinkingLine& thought) {
-    static const std::regex pattern(R"(^ ?(\d+) +(-?\d+) +\d+ +\d+ (\((\w+)\) )?(\w*))");
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern)) return false;
-    thought = {std::stoi(m[1]), std::stoi(m[2]), m[4], m[5]};
-    return true;
-}
-
-bool IsThinkingLine(const std::string& line) {
-    ThinkingLine thought;
-    return ParseThinkingLine(line, thought);
-}
 
 int Depth(const std::string& line) {
     ThinkingLine thought;
-    return ParseThinkingLine(line, thought) ? thought.nDepth : 0;
+    return IsThinkingLine(line, &thought) ? thought.nDepth : 0;
 }
 
 const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";
@@ -177,12 +70,6 @@ std::string FenAfter(FrontEnd& fe, const std::string& lines, std::vector<std::st
     std::vector<std::string> seen = fe.ReadThrough("static evaluation of ");
     if (pSeen) *pSeen = seen;
     return FenOfEval(seen.back());
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-    return count;
 }
 
 // ---------------------------------------------------------------------------
@@ -267,7 +154,7 @@ TEST(EngineLoop, CommandsWhileIdle) {
     RunRow(IDLE, {
         {"go: the engine plays the side to move", "sd 1\n" + mateW + "go\n",
          {"", "move a1a8", "1-0 {Checkmate}"}, ROOK_MATED},
-        {"new: the engine plays Black and answers White", "sd 1\nnew\ne2e4\nforce\nundo\nundo\n",
+        {"new: the engine plays Black and answers White", "new\nsd 1\ne2e4\nforce\nundo\nundo\n",
          {"", "move *"}, START},
         {"white: White to move, the engine plays Black", "sd 1\n" + mateB + "white\nperft 1\na1a8\n",
          {"perft 1 = 17 in time T", "I lost"}, ROOK_MATED},
@@ -334,7 +221,8 @@ TEST(EngineLoop, CommandsWhilePondering) {
          {MAX_DEPTH, MAX_DEPTH, MAX_DEPTH}, TAKEN},
         // The word leaves the expected reply on the board; force takes it back, and no second move.
         {"an unknown word: refused, and the expected reply is taken back once", "foo\nforce\n",
-         {"< Illegal move/command:foo", MAX_DEPTH}, TAKEN},
+         {"Error (unknown command): foo", MAX_DEPTH}, TAKEN},
+        {"a draw offer: declined in silence, the search waits on", "draw\nforce\n", {MAX_DEPTH}, TAKEN},
         // level lifts the depth limit, so the analysis runs on without a wait line of its own
         {"analyze: the analysis runs on the real position", "level 40 5 0\nanalyze\nexit\n", {MAX_DEPTH}, TAKEN},
     });
@@ -355,9 +243,93 @@ TEST(EngineLoop, CommandsWhileAnalysing) {
         {"undo: the analysis starts again on the position before", "undo\nexit\n", {}, OFFERED, false, true},
         {"a move is taken and the analysis starts again", "e4d5\nexit\n", {}, TAKEN, false, true},
         {"an unknown word is refused once the analysis has stopped", "foo\nexit\n",
-         {"< Illegal move/command:foo"}, HANGS, false, true},
+         {"Error (unknown command): foo"}, HANGS, false, true},
         {"exit leaves the analysis; the engine plays no side", "exit\n", {}, HANGS},
     });
+}
+
+// remove: the user takes a move pair back, the engine's move and the one
+// before it. The engine goes on playing its side, so the user's next move
+// gets its answer.
+TEST(EngineLoop, RemoveTakesBackAMovePair) {
+    struct RemoveCase {
+        Mode mode;
+        std::vector<std::string> shown;  // after remove, thinking lines left out
+        std::string fen;                 // after remove
+        bool bPlaysWhite;                // the engine answers d8d5 again
+    };
+    const Mode ANSWERED = {"idle after its move", std::string("sd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
+                           [](const std::string& line) { return line == "move e4d5"; }};
+    const Mode ONE_MOVE = {"idle, one move and no side", std::string("setboard ") + QUEEN_OFFERED + "\nforce\nd8d5\n",
+                           nullptr};
+    const RemoveCase cases[] = {
+        {ANSWERED, {}, OFFERED, true},
+        {ONE_MOVE, {}, OFFERED, false},
+        {IDLE, {"No moves to undo!"}, START, false},
+        // The engine plays the move it has found, and that is the first move taken back.
+        {THINKING, {"", "move e4d5"}, OFFERED, true},
+        // The expected reply goes first, then the engine's move and the user's.
+        {PONDERING, {}, OFFERED, true},
+    };
+    for (const RemoveCase& c : cases) {
+        SCOPED_TRACE(c.mode.szName);
+        FrontEnd fe;
+        EnterMode(fe, c.mode);
+        std::vector<std::string> lines;
+        EXPECT_EQ(FenAfter(fe, "remove\n", &lines), c.fen);
+        ExpectLines(Shown(lines), c.shown);
+        if (!c.bPlaysWhite) {
+            // nothing is left to take back
+            EXPECT_EQ(FenAfter(fe, "remove\n", &lines), c.fen);
+            ExpectLines(Shown(lines), {"No moves to undo!"});
+            continue;
+        }
+        fe.Send("sd 3\nd8d5\n");
+        EXPECT_EQ(fe.ReadThrough("move ").back(), "move e4d5");
+        EXPECT_EQ(FenAfter(fe, "force\n"), TAKEN);
+        EXPECT_NE(fe.Log().find("< Finished remove\n"), std::string::npos);
+    }
+}
+
+// The depth limit of sd belongs to the game it was set for.
+TEST(EngineLoop, NewLiftsTheDepthLimit) {
+    for (const char* szCommands : {"sd 1\nanalyze\n", "sd 1\nnew\nanalyze\n"}) {
+        SCOPED_TRACE(szCommands);
+        const bool bLifted = strstr(szCommands, "new") != nullptr;
+        FrontEnd fe;
+        fe.Send(szCommands);
+        const std::string last =
+            fe.ReadThrough([](const std::string& line) { return line == MAX_DEPTH || Depth(line) == 2; }).back();
+        EXPECT_EQ(last == MAX_DEPTH, !bLifted) << last;
+        EXPECT_EQ(fe.Quit("quit"), 0);
+    }
+}
+
+// The increment of level is a number of seconds with a fraction: the
+// thinking time planned from the clock takes it (ms less a tenth) in full.
+TEST(EngineLoop, LevelIncrementInSecondsAndTenths) {
+    struct LevelCase {
+        const char* szCommands;
+        const char* szLevelLog;
+        const char* szTimeLog;
+    };
+    const LevelCase cases[] = {
+        {"level 0 0:10 0.1\ntime 1000\n", "nFischerInc = 90, nLevelMoves = 0", "nThinkTime = 223,"},
+        {"level 0 1 1.5\ntime 1000\n", "nFischerInc = 1350, nLevelMoves = 0", "nThinkTime = 1483,"},
+        {"level 40 5 0.25\ntime 1000\n", "nFischerInc = 225, nLevelMoves = 40", "nThinkTime = 358,"},
+        {"level 0 2 12\ntime 12000\n", "nFischerInc = 10800, nLevelMoves = 0", "nThinkTime = 12766,"},
+        {"level 40 5 0\ntime 1000\n", "nFischerInc = 0, nLevelMoves = 40", "nThinkTime = 200,"},
+        {"level 0 5 -0.5\ntime 1000\n", "nFischerInc = 0, nLevelMoves = 0", "nThinkTime = 133,"},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.szCommands);
+        FrontEnd fe;
+        fe.Send(std::string(c.szCommands) + "perft 1\n");
+        fe.ReadThrough("perft 1 =");
+        const std::string log = fe.Log();
+        EXPECT_NE(log.find(std::string("< Finished level, ") + c.szLevelLog + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("< Finished time -- ") + c.szTimeLog), std::string::npos) << log;
+    }
 }
 
 // At the console the prompt tells which commands were handled.
@@ -369,6 +341,8 @@ TEST(EngineLoop, PromptsAtTheConsole) {
     };
     const PromptCase cases[] = {
         {"? while idle only prompts", "?\n", "> "},
+        {"remove prompts like undo", "remove\nforce\ne2e4\ne7e5\nremove\nperft 1\n",
+         "No moves to undo!\n> > > > > perft 1 = 20 in time T\n> "},
         {"in analysis result is refused without a prompt, force with one; exit holds with one",
          std::string("nopost\nsetboard ") + QUEEN_OFFERED + "\nanalyze\nresult\nforce\nexit\n",
          "> > result command not handled while engine is analyzing\n"
@@ -432,7 +406,7 @@ void CheckPonderHit(const PonderHitCase& c) {
     fe.Send(std::string(c.szCommands) + "setboard " + QUEEN_OFFERED + "\nd8d5\ngo\n");
     std::vector<std::string> lines = fe.ReadThrough([&](const std::string& line) {
         ThinkingLine thought;
-        return c.bAtDepthLimit ? line == MAX_DEPTH : ParseThinkingLine(line, thought) && !thought.ponder.empty();
+        return c.bAtDepthLimit ? line == MAX_DEPTH : IsThinkingLine(line, &thought) && !thought.ponder.empty();
     });
     std::vector<std::string> firstMove = {"", "move e4d5"};
     if (c.bAtDepthLimit) firstMove.push_back(MAX_DEPTH);
@@ -441,7 +415,7 @@ void CheckPonderHit(const PonderHitCase& c) {
     ThinkingLine last{};
     for (const std::string& line : lines) {
         ThinkingLine thought;
-        if (ParseThinkingLine(line, thought) && !thought.ponder.empty()) last = thought;
+        if (IsThinkingLine(line, &thought) && !thought.ponder.empty()) last = thought;
     }
     const std::string reply = PonderingOn(fe.Log());
     ASSERT_EQ(last.ponder, reply);
@@ -457,7 +431,7 @@ void CheckPonderHit(const PonderHitCase& c) {
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines.back(), "move " + last.first);
         ThinkingLine answered;
-        ASSERT_TRUE(ParseThinkingLine(lines[lines.size() - 3], answered)) << lines[lines.size() - 3];
+        ASSERT_TRUE(IsThinkingLine(lines[lines.size() - 3], &answered)) << lines[lines.size() - 3];
         EXPECT_EQ(answered.ponder, "");
         EXPECT_EQ(answered.first, last.first);
     }
@@ -482,7 +456,8 @@ TEST(EngineLoop, PonderHitGoesOnWithTheSameSearch) {
         {"at the depth limit", "hard\nsd 3\n", true, "", {}},
         {"while the search runs", "hard\nst 1\n", false, "", {}},
         {"after an unknown word was refused", "hard\nsd 3\n", true, "foo\n",
-         {"< Illegal move/command:foo", MAX_DEPTH}},
+         {"Error (unknown command): foo", MAX_DEPTH}},
+        {"after an illegal move was refused", "hard\nsd 3\n", true, "e2e4\n", {"Illegal move: e2e4", MAX_DEPTH}},
     };
     for (const PonderHitCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -494,21 +469,23 @@ TEST(EngineLoop, PonderHitGoesOnWithTheSameSearch) {
 // search stands: the iterations that begin after it search the same
 // position, and the hit is answered with a move of the side to move.
 TEST(EngineLoop, PonderingSearchKeepsItsPositionPastARefusedWord) {
-    for (const char* szWord : {"draw", "foo", "e2e4", "e1e2"}) {
-        SCOPED_TRACE(szWord);
+    // A draw offer is declined in silence; the refusal of the word after it shows it was taken.
+    for (const char* szWords : {"draw\nfoo", "foo", "e2e4", "e1e2"}) {
+        SCOPED_TRACE(szWords);
+        const char* szWord = strrchr(szWords, '\n') ? strrchr(szWords, '\n') + 1 : szWords;
         FrontEnd fe;
         fe.Send(std::string("hard\nst 1\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n");
         ThinkingLine thought{};
-        fe.ReadThrough([&](const std::string& line) { return ParseThinkingLine(line, thought) && !thought.ponder.empty(); });
+        fe.ReadThrough([&](const std::string& line) { return IsThinkingLine(line, &thought) && !thought.ponder.empty(); });
         const std::string reply = thought.ponder;
         Position pondered;
         ASSERT_EQ(LoadTestPosition(QUEEN_OFFERED, pondered), 0);
         ASSERT_TRUE(PlayMoves(pondered, ("d8d5 e4d5 " + reply).c_str()));
 
-        fe.Send(std::string(szWord) + "\n");
+        fe.Send(std::string(szWords) + "\n");
         int refusedAt = thought.nDepth;
         fe.ReadThrough([&](const std::string& line) {
-            if (ParseThinkingLine(line, thought)) refusedAt = thought.nDepth;
+            if (IsThinkingLine(line, &thought)) refusedAt = thought.nDepth;
             return line.find(szWord) != std::string::npos;
         });
         // every line of an iteration begun after the word starts with a move of the pondered position
@@ -516,7 +493,7 @@ TEST(EngineLoop, PonderingSearchKeepsItsPositionPastARefusedWord) {
             fe.ReadThrough([&](const std::string& line) { return Depth(line) > refusedAt + 1; });
         for (const std::string& line : lines) {
             Move move;
-            if (ParseThinkingLine(line, thought) && thought.nDepth > refusedAt) {
+            if (IsThinkingLine(line, &thought) && thought.nDepth > refusedAt) {
                 EXPECT_TRUE(FindMove(pondered, thought.first.c_str(), move)) << line;
             }
         }
@@ -538,12 +515,12 @@ TEST(EngineLoop, PonderMissStartsAFreshSearch) {
     fe.Send(other + "\n");
     std::vector<std::string> lines = fe.ReadThrough("move ");
     ThinkingLine first{};
-    ASSERT_TRUE(ParseThinkingLine(lines[0], first)) << lines[0];
+    ASSERT_TRUE(IsThinkingLine(lines[0], &first)) << lines[0];
     EXPECT_EQ(first.nDepth, 1);
     EXPECT_EQ(first.ponder, "");
     for (const std::string& line : lines) {
         ThinkingLine thought;
-        if (ParseThinkingLine(line, thought)) {
+        if (IsThinkingLine(line, &thought)) {
             EXPECT_EQ(thought.ponder, "") << line;
         }
     }
@@ -607,16 +584,22 @@ const GameCase gameCases[] = {
      {"", "move h1h2", "1/2-1/2 {Draw by 50-move rule}", "perft 1 = 23 in time T"}, 1, ""},
     {"insufficient material after the engine's move", "", "st 1000\n", "k7/8/8/8/8/5n2/6p1/7K w - - 0 1", {},
      {"", "move h1g2", "1/2-1/2 {Draw by Insufficient Material}", "perft 1 = 11 in time T"}, 0, ""},
-    {"resign=500: resigns on the fourth lost move and every one after, as White", "resign=500\n", "st 1000\n",
+    // Once resigned the engine plays no side: the reply to its fourth move gets no answer.
+    {"resign=500: resigns on the fourth lost move and plays on no more, as White", "resign=500\n", "st 1000\n",
      KING_SHUTTLE, {"g8g7", "g7g6", "g6g5", "g5g4"},
-     SHUTTLE_MOVES + std::vector<std::string>{"0-1 {Vardeno resigns}"} + Moves({"h1h2"}) +
-         std::vector<std::string>{"0-1 {Vardeno resigns}", "perft 1 = 24 in time T"},
-     1, "0-1 {Vardeno resigns}\n"},
+     SHUTTLE_MOVES + std::vector<std::string>{"0-1 {Vardeno resigns}", "perft 1 = 1 in time T"}, 1,
+     "0-1 {Vardeno resigns}\n"},
     {"resign=500, as Black", "resign=500\n", "st 1000\n", "5B1k/8/8/8/8/8/8/K5R1 b - - 0 1",
      {"g1g2", "g2g3", "g3g4", "g4g5"},
-     BLACK_SHUTTLE_MOVES + std::vector<std::string>{"1-0 {Vardeno resigns}"} + Moves({"h8h7"}) +
-         std::vector<std::string>{"1-0 {Vardeno resigns}", "perft 1 = 24 in time T"},
+     BLACK_SHUTTLE_MOVES + std::vector<std::string>{"1-0 {Vardeno resigns}", "perft 1 = 1 in time T"}, 1, ""},
+    // The opponent's move completes a draw by rule: the engine claims it and
+    // does not move, whether it waited or pondered.
+    {"the opponent's move draws by the 50-move rule", "", "st 1000\n", "k5r1/8/8/8/8/8/8/5b1K w - - 98 60",
+     {"a8b8"}, Moves({"h1h2"}) + std::vector<std::string>{"1/2-1/2 {Draw by 50-move rule}", "perft 1 = 1 in time T"},
      1, ""},
+    {"the opponent's move draws while the engine ponders", "", "hard\nst 1000\n", "k5r1/8/8/8/8/8/8/5b1K w - - 98 60",
+     {"a8b8"}, Moves({"h1h2"}) + std::vector<std::string>{"1/2-1/2 {Draw by 50-move rule}", "perft 1 = 1 in time T"},
+     5, "Pondering on "},
     {"resign=400 never resigns", "resign=400\n", "st 1000\n", KING_SHUTTLE, {"g8g7", "g7g6", "g6g5", "g5g4"},
      SHUTTLE_MOVES + Moves({"h1h2"}) + std::vector<std::string>{"perft 1 = 24 in time T"}, 1, ""},
     {"mated: I lost, and the engine plays no side", "", "st 1000\n", "7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", {},
@@ -632,7 +615,7 @@ const GameCase gameCases[] = {
 TEST(EngineLoop, GamesToTheirResults) {
     for (const GameCase& c : gameCases) {
         SCOPED_TRACE(c.szName);
-        FrontEnd fe(c.szSettings);
+        FrontEnd fe({.settings = c.szSettings});
         fe.Send(std::string(c.szCommands) + "setboard " + c.szFen + "\ngo\n");
         std::vector<std::string> shown;
         size_t nextReply = 0;
@@ -644,6 +627,9 @@ TEST(EngineLoop, GamesToTheirResults) {
                 lastThought = line;
                 continue;
             }
+            // A pondering search of a small tree may reach its last depth
+            // before the reply comes, or not.
+            if (line == MAX_DEPTH) continue;
             shown.push_back(line);
             if (line.rfind("move ", 0) != 0) continue;
             finalThought = lastThought;
@@ -659,6 +645,130 @@ TEST(EngineLoop, GamesToTheirResults) {
             EXPECT_NE(fe.Log().find(c.szLog), std::string::npos) << c.szLog;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// A whole game as xboard plays it.
+
+// The front end's own board: every move checked against it, and the end of
+// the game seen on it.
+struct GameBoard {
+    std::vector<Position> positions;  // from the start, one after each move
+
+    GameBoard() {
+        positions.resize(1);
+        LoadTestPosition(START_FEN, positions[0]);
+    }
+    const Position& Now() const { return positions.back(); }
+    bool Play(const std::string& text) {
+        Move move;
+        if (!FindMove(Now(), text.c_str(), move)) return false;
+        Position next = Now();
+        MakeMove(move, next);
+        positions.push_back(next);
+        return true;
+    }
+    std::vector<Move> LegalMoves() const {
+        Move list[MAX_MOVES];
+        uint16_t count = 0;
+        GenerateMoves(Now(), list, count, 0);
+        return std::vector<Move>(list, list + count);
+    }
+    int Repetitions() const {
+        int count = 0;
+        for (const Position& pos : positions) count += pos.sig == Now().sig;
+        return count;
+    }
+    // Why the game is over on this board, or "".
+    std::string End() const {
+        if (LegalMoves().empty()) return Now().bInCheck ? "Checkmate" : "Stalemate";
+        if (Now().nFifty >= 100) return "50-move rule";
+        if (Repetitions() >= 3) return "Repetition";
+        if (InsufficientMaterial(Now())) return "Insufficient Material";
+        return "";
+    }
+};
+
+// The user plays White with moves of a fixed sequence, the engine Black with
+// pondering on. For each of the user's moves the front end sends time, otim
+// and the move, as xboard does. Once, while the engine ponders, the user
+// retracts the last move pair (remove) and plays another move instead. The
+// game must go on to its end with every move the engine sends legal on the
+// front end's board, every result it claims true there, and no move after one.
+TEST(EngineLoop, GameWithAMovePairRetractedWhileItPonders) {
+    FrontEnd fe;
+    fe.Send("new\nrandom\nlevel 0 0:30 0\npost\nhard\n");
+    GameBoard board;
+    unsigned seed = 12345;
+    auto UserMove = [&]() {
+        std::vector<Move> moves = board.LegalMoves();
+        std::sort(moves.begin(), moves.end(),
+                  [](const Move& a, const Move& b) { return MoveText(a) < MoveText(b); });
+        seed = seed * 1103515245u + 12345u;
+        return MoveText(moves[(seed >> 16) % moves.size()]);
+    };
+    bool bRetracted = false;
+    std::string ended;
+    int engineMoves = 0;
+    while (board.positions.size() < 600) {
+        if (!(ended = board.End()).empty()) break;
+        const std::string move = UserMove();
+        ASSERT_TRUE(board.Play(move));
+        fe.Send("time 300\notim 300\n" + move + "\n");
+        if (!(ended = board.End()).empty()) break;
+
+        // the engine's answer, or a result it announces instead
+        std::string line, finalThought;
+        ThinkingLine thought;
+        for (;;) {
+            ASSERT_TRUE(fe.NextLine(line)) << "no answer to " << move;
+            ASSERT_EQ(line.find("Illegal move"), std::string::npos) << line;
+            ASSERT_EQ(line.find("Error"), std::string::npos) << line;
+            if (IsThinkingLine(line, &thought)) finalThought = line;
+            if (line.rfind("move ", 0) == 0 || line.find(" {") != std::string::npos) break;
+        }
+        if (line.find(" {") != std::string::npos) {
+            ended = line;
+            break;
+        }
+        const std::string answer = line.substr(5);
+        ASSERT_TRUE(board.Play(answer)) << answer << " is no legal move in the game";
+        engineMoves++;
+
+        // After the engine's fifth move, with a reply expected and no mate on the board:
+        // the user retracts as soon as the pondering shows.
+        ThinkingLine last;
+        if (!bRetracted && engineMoves >= 5 && IsThinkingLine(finalThought, &last) && last.moves.size() >= 2 &&
+            std::abs(last.nScore) < 16000 && board.End().empty()) {
+            fe.ReadThrough([](const std::string& line) {
+                ThinkingLine t;
+                return IsThinkingLine(line, &t) && !t.ponder.empty();
+            });
+            fe.Send("remove\n");
+            board.positions.resize(board.positions.size() - 2);
+            bRetracted = true;
+        }
+    }
+    EXPECT_TRUE(bRetracted);
+    // remove came while the engine pondered, and was carried out.
+    const std::string log = fe.Log();
+    const size_t removed = log.find("> Received remove\n");
+    ASSERT_NE(removed, std::string::npos);
+    const size_t pondering = log.rfind("think start, setting to ENGINE_PONDERING\n", removed);
+    ASSERT_NE(pondering, std::string::npos);
+    EXPECT_EQ(log.find("Engine holding...\n", pondering), log.find("Engine holding...\n", removed));
+    EXPECT_NE(log.find("< Finished remove\n", removed), std::string::npos);
+    EXPECT_FALSE(ended.empty()) << "no end after " << board.positions.size() - 1 << " half-moves";
+    // A result the engine announced holds on the board.
+    if (ended.find(" {") != std::string::npos) {
+        const std::string reason = board.End();
+        EXPECT_FALSE(reason.empty()) << ended;
+        EXPECT_NE(ended.find(reason), std::string::npos) << ended;
+    }
+    fe.Send("result 1/2-1/2 {Game over}\nforce\n");
+    std::string rest;
+    EXPECT_EQ(fe.Quit("quit", &rest), 0);
+    EXPECT_EQ(rest.find("move "), std::string::npos) << rest;
 }
 
 // ---------------------------------------------------------------------------
@@ -700,7 +810,7 @@ TEST(EngineLoop, AnalysisShowsWhitesView) {
         fe.Send(std::string("setboard ") + c.szFen + "\n" + c.szCommands);
         for (const std::string& line : fe.ReadThrough([](const std::string& line) { return Depth(line) >= 4; })) {
             ThinkingLine thought;
-            if (ParseThinkingLine(line, thought)) {
+            if (IsThinkingLine(line, &thought)) {
                 EXPECT_GT(thought.nScore * c.nSign, 0) << line;
             }
         }
@@ -722,7 +832,7 @@ TEST(EngineLoop, AnalysisWithoutLegalMovesWaits) {
 // Book and history.
 
 TEST(EngineLoop, BookMoveKibitzOnALineOfItsOwnAndNoPondering) {
-    FrontEnd fe("kibitz=1\n", true);
+    FrontEnd fe({.settings = "kibitz=1\n", .bBook = true});
     fe.Send("hard\nnew\ne2e4\n");
     std::vector<std::string> lines = fe.ReadThrough("move ");
     ASSERT_GE(lines.size(), 2u);

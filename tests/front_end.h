@@ -2,19 +2,24 @@
 
 // A small front end for the tests: it runs the engine program in a directory
 // of its own through pipes, writes lines to it and reads its lines with a time
-// limit, so that a hung engine fails a test instead of hanging it.
+// limit, so that a hung engine fails a test instead of hanging it; and it reads
+// the thinking lines the engine prints.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,17 +51,27 @@ struct WorkDir {
     ~WorkDir() { fs::remove_all(path); }
 };
 
-inline void StartEngine(EngineRun& run, const fs::path& dir) {
+// Starts the engine in the directory with pipes for its input and output; or,
+// given a file of commands, with that file for its input and its output thrown away.
+inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& commands = {}) {
     signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
+    const bool bPipes = commands.empty();
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (bPipes) {
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+    }
     run.pid = fork();
     ASSERT_GE(run.pid, 0);
     if (run.pid == 0) {
+        if (!bPipes) {
+            in[0] = open(commands.c_str(), O_RDONLY);
+            out[1] = open("/dev/null", O_WRONLY);
+            if (in[0] < 0 || out[1] < 0) _exit(126);
+        }
         if (chdir(dir.c_str()) != 0) _exit(126);
-        // With the test program's own 0 or 1 closed, a pipe end may be that
-        // descriptor already.
+        // With the test program's own 0 or 1 closed, an input or output may
+        // be that descriptor already.
         if (in[0] != 0) {
             dup2(in[0], 0);
             close(in[0]);
@@ -65,10 +80,16 @@ inline void StartEngine(EngineRun& run, const fs::path& dir) {
             dup2(out[1], 1);
             close(out[1]);
         }
-        close(in[1]);
-        close(out[0]);
+        if (bPipes) {
+            close(in[1]);
+            close(out[0]);
+        }
         execl(VARDENO_EXE, VARDENO_EXE, (char*)nullptr);
         _exit(127);
+    }
+    if (!bPipes) {
+        run.fromEngine = open("/dev/null", O_RDONLY);  // nothing to read, and something to close
+        return;
     }
     close(in[0]);
     close(out[1]);
@@ -96,16 +117,24 @@ inline bool ReadMore(EngineRun& run) {
     return true;
 }
 
-// The next line of output without its line end.
-inline std::string ReadLine(EngineRun& run) {
+// The next line of output without its line end; false, with a failure and
+// the unfinished rest as the line, when no line end comes.
+inline bool NextLine(EngineRun& run, std::string& line) {
     size_t end;
     while ((end = run.output.find('\n')) == std::string::npos)
         if (!ReadMore(run)) {
             ADD_FAILURE() << "no line end after \"" << run.output << "\"";
-            return run.output;
+            line = run.output;
+            return false;
         }
-    std::string line = run.output.substr(0, end);
+    line = run.output.substr(0, end);
     run.output.erase(0, end + 1);
+    return true;
+}
+
+inline std::string ReadLine(EngineRun& run) {
+    std::string line;
+    NextLine(run, line);
     return line;
 }
 
@@ -118,22 +147,28 @@ inline std::string ReadRest(EngineRun& run) {
     return rest;
 }
 
-// The exit status; an engine that does not end is killed and gets -1.
+// The exit status; an engine that does not end is killed and gets -1. The
+// run holds no process afterwards.
 inline int WaitForExit(EngineRun& run) {
     if (run.toEngine >= 0) CloseInput(run);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-    while (waitpid(run.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+    int nExit = -1;
+    if (run.pid > 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
+        int status = 0;
+        pid_t ended;
+        while ((ended = waitpid(run.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() <= deadline)
+            usleep(1000);
+        if (ended == 0) {
             kill(run.pid, SIGKILL);
             waitpid(run.pid, &status, 0);
-            close(run.fromEngine);
-            return -1;
+        } else if (ended > 0 && WIFEXITED(status)) {
+            nExit = WEXITSTATUS(status);
         }
-        usleep(1000);
     }
-    close(run.fromEngine);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.fromEngine >= 0) close(run.fromEngine);
+    run.fromEngine = -1;
+    run.pid = -1;
+    return nExit;
 }
 
 // Elapsed times differ from run to run.
@@ -170,11 +205,177 @@ inline Session RunSession(const char* szIni, const std::string& input) {
     return session;
 }
 
+inline size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// ---------------------------------------------------------------------------
+// A scripted front end: one engine in a directory of its own, talked to line
+// by line.
+
+using LinePredicate = std::function<bool(const std::string&)>;
+
+inline const size_t MAX_LINES = 100000;  // far more than any case prints
+
+// The books the build made; without them the engine searches every move.
+inline const char* const BOOK_FILES[] = {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"};
+
+struct FrontEndSetup {
+    bool bSettingsFile = true;  // write Vardeno.ini; without it the engine says so before its banner
+    bool bLog = true;           // the settings file begins with logfile=1
+    std::string settings = "";  // the settings file's other lines, e.g. "resign=500\n"
+    bool bBook = false;         // copies of BOOK_FILES beside the engine
+    bool bXboard = true;        // send xboard, then read through the first prompt; false: send and read nothing yet
+};
+
+struct FrontEnd {
+    WorkDir dir;
+    EngineRun run;
+
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+    explicit FrontEnd(const FrontEndSetup& setup = {})
+        : dir(setup.bSettingsFile ? ((setup.bLog ? "logfile=1\n" : "") + setup.settings).c_str() : nullptr) {
+        if (setup.bBook)
+            for (const char* szFile : BOOK_FILES) fs::copy_file(fs::path(VARDENO_RUN_DIR) / szFile, dir.path / szFile);
+        StartEngine(run, dir.path);
+        if (!setup.bXboard) return;
+        Send("xboard\n");
+        // the banner, then the first prompt; a kibitzing engine greets in between
+        std::string line;
+        while (NextLine(line) && line != "feature done=0") {
+        }
+        for (;;) {
+            while (run.output.size() < 2 && ReadMore(run)) {
+            }
+            if (run.output.size() < 2 || run.output.compare(0, 2, "> ") == 0 || !NextLine(line)) break;
+        }
+        EXPECT_EQ(run.output.substr(0, 2), "> ");
+        run.output.erase(0, 2);
+    }
+    ~FrontEnd() {
+        if (run.pid <= 0) return;
+        kill(run.pid, SIGKILL);
+        WaitForExit(run);
+    }
+
+    void Send(const std::string& lines) { front_end::Send(run, lines); }
+
+    bool NextLine(std::string& line) { return front_end::NextLine(run, line); }
+    std::string ReadLine() { return front_end::ReadLine(run); }
+
+    // Lines up to and including the first one that the predicate accepts. An
+    // engine that talks on without ever giving that line fails like a silent
+    // one; the lines then end with an empty one.
+    std::vector<std::string> ReadThrough(const LinePredicate& last) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
+        std::vector<std::string> lines;
+        std::string line;
+        while (NextLine(line)) {
+            lines.push_back(line);
+            if (last(line)) return lines;
+            if (std::chrono::steady_clock::now() > deadline || lines.size() > MAX_LINES) {
+                ADD_FAILURE() << "the awaited line did not come; the last one was \"" << line << "\"";
+                break;
+            }
+        }
+        lines.push_back("");  // callers look at the last line
+        return lines;
+    }
+    std::vector<std::string> ReadThrough(const std::string& prefix) {
+        return ReadThrough([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
+
+    // Everything up to the end of output.
+    std::string ReadRest() { return front_end::ReadRest(run); }
+
+    // The log is whole only up to the last command answered: the engine
+    // sends a move before it logs it.
+    std::string Log() const {
+        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadFile(entry.path());
+        return "";
+    }
+
+    // Closes the engine's input and waits for the end of the program: its exit status.
+    int End() { return WaitForExit(run); }
+
+    // Sends the word and waits for the end of the program; the output that
+    // came after the word goes to *pRest when asked for.
+    int Quit(const std::string& word = "quit", std::string* pRest = nullptr) {
+        Send(word + "\n");
+        if (pRest) *pRest = ReadRest();
+        return End();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Thinking lines: depth, score, time and nodes in fixed columns; the expected
+// reply in parentheses while pondering; the moves with a blank after each and
+// the mark after the first; the speed once any time has passed.
+//
+//    5    34    123     45678 (e7e5) g1f3! b8c6 (37 KNPS)
+
+struct ThinkingLine {
+    int nDepth;
+    int nScore;                      // centipawns for the side to move; for White in analysis
+    unsigned nCentiseconds;          // since the search began
+    unsigned long long nNodes;
+    std::string ponder;              // the expected reply while pondering, else empty
+    char mark;                       // after the first move: '!' fail high, '?' fail low, else 0
+    std::vector<std::string> moves;  // the line, never empty
+    std::string first;               // its first move
+};
+
+// What keeps the line from being a thinking line in form; null when it is one.
+inline const char* ReadThinkingLine(const std::string& line, ThinkingLine& thought) {
+    static const std::string move = "[a-h][1-8][a-h][1-8][QRBN]?";
+    static const std::regex movesPart("(?:\\((" + move + ")\\) )?(" + move + ")([!?]?)((?: " + move +
+                                      ")*) (?:\\([0-9]+ KNPS\\))?");
+    ThinkingLine t{};
+    if (std::sscanf(line.c_str(), "%d %d %u %llu", &t.nDepth, &t.nScore, &t.nCentiseconds, &t.nNodes) != 4)
+        return "not a thinking line";
+    char szColumns[64];
+    std::snprintf(szColumns, sizeof szColumns, "%2d %5d %6u %9llu ", t.nDepth, t.nScore, t.nCentiseconds, t.nNodes);
+    const size_t width = std::strlen(szColumns);
+    std::smatch parts;
+    const std::string rest = line.substr(std::min(line.size(), width));
+    if (line.compare(0, width, szColumns) != 0 || !std::regex_match(rest, parts, movesPart))
+        return "thinking line out of form";
+    t.ponder = parts[1];
+    t.first = parts[2];
+    t.mark = parts[3].length() ? parts[3].str()[0] : 0;
+    t.moves.push_back(t.first);
+    std::istringstream more(parts[4]);
+    std::string text;
+    while (more >> text) t.moves.push_back(text);
+    thought = t;
+    return nullptr;
+}
+
+// Asks quietly: false, and the thought as it was, when the line is no
+// thinking line in form.
+inline bool IsThinkingLine(const std::string& line, ThinkingLine* pThought = nullptr) {
+    ThinkingLine thought;
+    if (ReadThinkingLine(line, thought)) return false;
+    if (pThought) *pThought = thought;
+    return true;
+}
+
+// For a line that must be a thinking line: false with a failure when it is
+// none or out of form.
+inline bool ParseThinkingLine(const std::string& line, ThinkingLine& thought) {
+    const char* szFault = ReadThinkingLine(line, thought);
+    if (szFault) ADD_FAILURE() << szFault << ": \"" << line << "\"";
+    return !szFault;
 }
 
 }  // namespace front_end

@@ -1,10 +1,4 @@
 // The engine program thinking and moving, driven through pipes as a front end would.
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,93 +9,12 @@
 
 namespace {
 
-// The engine in a directory of its own (no settings file, no book), told
-// "xboard" so that it prints no prompts.
-class EngineProcess {
-  public:
-    EngineProcess() : dir(nullptr) {
-        front_end::StartEngine(run, dir.path);
-        Send("xboard\n");
-        // the start-up text ends with the first prompt
-        size_t prompt;
-        while ((prompt = run.output.find("> ")) == std::string::npos)
-            if (!front_end::ReadMore(run)) return;
-        run.output.erase(0, prompt + 2);
-    }
+using front_end::FrontEnd;
+using front_end::ParseThinkingLine;
+using front_end::ThinkingLine;
 
-    ~EngineProcess() {
-        if (ended || run.pid <= 0) return;
-        kill(run.pid, SIGKILL);
-        front_end::WaitForExit(run);
-    }
-
-    void Send(const std::string& text) { front_end::Send(run, text); }
-
-    // Lines up to and including the first that starts with prefix.
-    std::vector<std::string> ReadLinesThrough(const std::string& prefix) {
-        std::vector<std::string> lines;
-        for (;;) {
-            if (run.output.find('\n') == std::string::npos && !front_end::ReadMore(run)) {
-                ADD_FAILURE() << "no line starting with \"" << prefix << "\" after \"" << run.output << "\"";
-                return lines;
-            }
-            if (run.output.find('\n') == std::string::npos) continue;
-            lines.push_back(front_end::ReadLine(run));
-            if (lines.back().rfind(prefix, 0) == 0) return lines;
-        }
-    }
-
-    std::string ReadLine() { return front_end::ReadLine(run); }
-
-    // Sends quit; the rest of the output and the exit status.
-    int Quit(std::string& rest) {
-        Send("quit\n");
-        rest = front_end::ReadRest(run);
-        ended = true;
-        return front_end::WaitForExit(run);
-    }
-
-  private:
-    front_end::WorkDir dir;
-    front_end::EngineRun run;
-    bool ended = false;
-};
-
-struct ThinkingLine {
-    int nDepth;
-    int nScore;
-    unsigned nCentiseconds;
-    unsigned long long nNodes;
-    char mark;  // after the first move: '!', '?' or 0
-    std::vector<std::string> moves;
-};
-
-// The first move and its mark, the other moves, a blank after each move, the speed.
-const std::regex MOVES_PART("([a-h][1-8][a-h][1-8][QRBN]?)([!?]?)((?: [a-h][1-8][a-h][1-8][QRBN]?)*) "
-                            "(\\([0-9]+ KNPS\\))?");
-
-// Reads a thinking line and checks its form; false with a failure when it is none.
-bool ParseThinkingLine(const std::string& line, ThinkingLine& t) {
-    t = ThinkingLine{};
-    if (std::sscanf(line.c_str(), "%d %d %u %llu", &t.nDepth, &t.nScore, &t.nCentiseconds, &t.nNodes) != 4) {
-        ADD_FAILURE() << "not a thinking line: \"" << line << "\"";
-        return false;
-    }
-    char szFixed[64];
-    std::snprintf(szFixed, sizeof szFixed, "%2d %5d %6u %9llu ", t.nDepth, t.nScore, t.nCentiseconds, t.nNodes);
-    std::smatch parts;
-    std::string rest = line.substr(std::min(line.size(), std::strlen(szFixed)));
-    if (line.compare(0, std::strlen(szFixed), szFixed) != 0 || !std::regex_match(rest, parts, MOVES_PART)) {
-        ADD_FAILURE() << "thinking line out of form: \"" << line << "\"";
-        return false;
-    }
-    t.moves.push_back(parts[1]);
-    t.mark = parts[2].length() ? parts[2].str()[0] : 0;
-    std::istringstream more(parts[3]);
-    std::string move;
-    while (more >> move) t.moves.push_back(move);
-    return true;
-}
+// The engine in a directory of its own, with no settings file and no book.
+const front_end::FrontEndSetup NO_SETTINGS = {.bSettingsFile = false};
 
 // "" when the moves are legal one after the other from the position.
 std::string IllegalMoveIn(const char* szFen, const std::vector<std::string>& moves) {
@@ -131,9 +44,9 @@ const ThinkCase thinkCases[] = {
 TEST(SearchConsole, ThinkingLinesThenTheMove) {
     for (const ThinkCase& c : thinkCases) {
         SCOPED_TRACE(c.szFen);
-        EngineProcess engine;
+        FrontEnd engine(NO_SETTINGS);
         engine.Send(std::string("setboard ") + c.szFen + "\nsd " + std::to_string(c.nDepth) + "\ngo\n");
-        std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+        std::vector<std::string> lines = engine.ReadThrough("move ");
         ASSERT_GE(lines.size(), 3u);
         const std::string moveLine = lines.back();
         ASSERT_EQ(moveLine.substr(0, 5), "move ");
@@ -176,16 +89,16 @@ TEST(SearchConsole, ThinkingLinesThenTheMove) {
         EXPECT_EQ(moveLine, "move " + played.moves[0]);
 
         std::string rest;
-        EXPECT_EQ(engine.Quit(rest), 0);
+        EXPECT_EQ(engine.Quit("quit", &rest), 0);
         EXPECT_EQ(rest, "");
     }
 }
 
 TEST(SearchConsole, FixedTimeMoves) {
     const char* const szFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    EngineProcess engine;
+    FrontEnd engine(NO_SETTINGS);
     engine.Send(std::string("st 1\nsetboard ") + szFen + "\ngo\n");
-    std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+    std::vector<std::string> lines = engine.ReadThrough("move ");
     ASSERT_GE(lines.size(), 3u);
     ASSERT_EQ(lines.back().substr(0, 5), "move ");
     EXPECT_EQ(lines[lines.size() - 2], "");
@@ -193,7 +106,7 @@ TEST(SearchConsole, FixedTimeMoves) {
     ThinkingLine t;
     EXPECT_TRUE(ParseThinkingLine(lines[0], t));
     std::string rest;
-    EXPECT_EQ(engine.Quit(rest), 0);
+    EXPECT_EQ(engine.Quit("quit", &rest), 0);
 }
 
 struct ResultCase {
@@ -214,10 +127,10 @@ const ResultCase resultCases[] = {
 TEST(SearchConsole, ResultsAtTheRoot) {
     for (const ResultCase& c : resultCases) {
         SCOPED_TRACE(c.szName);
-        EngineProcess engine;
+        FrontEnd engine(NO_SETTINGS);
         engine.Send(std::string("setboard ") + c.szFen + "\nsd 4\ngo\n");
         if (c.szMove) {
-            std::vector<std::string> lines = engine.ReadLinesThrough("move ");
+            std::vector<std::string> lines = engine.ReadThrough("move ");
             EXPECT_EQ(lines.back(), std::string("move ") + c.szMove);
             // a mating line ends with the mating move
             for (size_t i = 0; i + 2 < lines.size(); i++) {
@@ -229,7 +142,7 @@ TEST(SearchConsole, ResultsAtTheRoot) {
         }
         EXPECT_EQ(engine.ReadLine(), c.szResult);
         std::string rest;
-        EXPECT_EQ(engine.Quit(rest), 0);
+        EXPECT_EQ(engine.Quit("quit", &rest), 0);
         EXPECT_EQ(rest, "");
     }
 }

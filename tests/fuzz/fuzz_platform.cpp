@@ -84,7 +84,7 @@ int ReadInput(char* buffer, int size) {
         Arrive();
     }
     int n = (int)std::min((size_t)size, arrived.size() - readAt);
-    std::memcpy(buffer, arrived.data() + readAt, n);
+    if (n > 0) std::memcpy(buffer, arrived.data() + readAt, n);
     readAt += n;
     return n;
 }
