@@ -20,6 +20,7 @@
 #include "board/fen.h"
 #include "book/book.h"
 #include "book/bookwriter.h"
+#include "tests/front_end.h"
 #include "tests/test_positions.h"
 
 namespace {
@@ -667,23 +668,13 @@ TEST(BookDefault, AnswersFromTheInitialPosition) {
 // The engine, started where the build put it, answers new and go with a book
 // move and logs it.
 TEST(BookDefault, EnginePlaysABookMove) {
-    fs::path dir = MakeTempDir();
-    for (const char* szName : {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"})
-        fs::copy_file(fs::path(VARDENO_RUN_DIR) / szName, dir / szName);
-    WriteFile(dir / "Vardeno.ini", "logfile=1\n");
-    WriteFile(dir / "input.txt", "xboard\nnew\ngo\nquit\n");
-    std::string command = "cd '" + dir.string() + "' && exec timeout 60 '" VARDENO_EXE "' < input.txt";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
-    std::string log;
-    if (fs::exists(dir / "logs"))
-        for (const auto& entry : fs::directory_iterator(dir / "logs")) log += ReadFile(entry.path());
-    fs::remove_all(dir);
+    front_end::WorkDir dir("logfile=1\n");
+    for (const char* szName : front_end::BOOK_FILES)
+        fs::copy_file(fs::path(VARDENO_RUN_DIR) / szName, dir.path / szName);
+    front_end::ProgramRun run = front_end::RunProgram(dir.path, "", "xboard\nnew\ngo\nquit\n");
+    EXPECT_EQ(run.nStatus, 0);
+    const std::string& output = run.out;
+    const std::string& log = run.log;
 
     std::smatch played;
     ASSERT_TRUE(std::regex_search(output, played, std::regex("\nmove ([a-h][1-8][a-h][1-8])\n"))) << output;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/console.h"
@@ -381,24 +380,9 @@ TEST(Console, LogNamesNeverClash) {
 }
 
 // The program's arguments: usage, version and the bench; none starts the engine.
-struct ProgramRun {
-    int nStatus;
-    std::string out;
-    std::string err;
-};
-
 ProgramRun RunProgram(const std::string& arguments) {
     WorkDir dir(nullptr);
-    const std::string command = "cd '" + dir.path.string() + "' && '" VARDENO_EXE "' " + arguments +
-                                " </dev/null 2>err.txt";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "", ""};
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(dir.path / "err.txt")};
+    return front_end::RunProgram(dir.path, arguments);
 }
 
 TEST(CommandLine, HelpVersionAndWrongArguments) {

@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -458,33 +456,11 @@ TEST(MakeProbeLists, SixteenMenASideAtMost) {
 // ---------------------------------------------------------------------------
 // The engine program without usable tablebases
 
-struct EngineRun {
-    std::string output;  // standard output, times masked
-    int nStatus;
-    std::string log;
-};
-
 // Runs the engine in a fresh directory with the settings and the input.
-EngineRun RunEngine(const std::string& ini, const std::string& input) {
-    char szDir[] = "/tmp/vardeno-egtb-XXXXXX";
-    if (!mkdtemp(szDir)) abort();
-    fs::path dir = szDir;
-    std::ofstream(dir / "Vardeno.ini", std::ios::binary) << ini;
-    std::ofstream(dir / "input.txt", std::ios::binary) << input;
-    // A hung engine is killed rather than left to hang the tests.
-    std::string command = "cd '" + dir.string() + "' && exec timeout 60 '" VARDENO_EXE "' < input.txt";
-    EngineRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) abort();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = std::regex_replace(run.output, std::regex("in time [0-9]+"), "in time T");
-    if (fs::exists(dir / "logs"))
-        for (const auto& entry : fs::directory_iterator(dir / "logs")) run.log += ReadFile(entry.path());
-    fs::remove_all(dir);
+front_end::ProgramRun RunEngine(const std::string& ini, const std::string& input) {
+    front_end::WorkDir dir(ini.c_str());
+    front_end::ProgramRun run = front_end::RunProgram(dir.path, "", input);
+    run.out = front_end::MaskTimes(run.out);
     return run;
 }
 
@@ -510,14 +486,14 @@ TEST(TablebaseProgram, PlaysWithoutTablebases) {
         "xboard\nsetboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1\neval\nperft 3\n"
         "setboard 8/3p4/3k4/8/8/8/2P1P3/4K3 b - - 0 1\neval\nd6e5\nperft 2\nquit\n";
     const std::string common = "logfile=1\nhashsize=1\n";
-    EngineRun plain = RunEngine(common, input);
+    front_end::ProgramRun plain = RunEngine(common, input);
     ASSERT_EQ(plain.nStatus, 0);
-    ASSERT_NE(plain.output.find("perft 3 = "), std::string::npos);
+    ASSERT_NE(plain.out.find("perft 3 = "), std::string::npos);
     for (const ProgramCase& c : programCases) {
         SCOPED_TRACE(c.szName);
-        EngineRun run = RunEngine(common + c.settings, input);
+        front_end::ProgramRun run = RunEngine(common + c.settings, input);
         EXPECT_EQ(run.nStatus, 0);
-        EXPECT_EQ(run.output, plain.output);
+        EXPECT_EQ(run.out, plain.out);
         EXPECT_NE(run.log.find(c.log), std::string::npos) << run.log;
     }
 }

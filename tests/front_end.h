@@ -218,6 +218,38 @@ inline std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// The program run to its end in the directory, with the arguments and its
+// input from a file (so that it ends at the end of the input at the latest).
+struct ProgramRun {
+    int nStatus;      // 124 when it had to be stopped: only a hung program gets there
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string log;  // every log file it wrote
+};
+
+inline const int PROGRAM_LIMIT_SECONDS = 600;  // a whole bench in the sanitizer build stays far below
+
+inline ProgramRun RunProgram(const fs::path& dir, const std::string& arguments, const std::string& input = "") {
+    std::ofstream(dir / "input.txt", std::ios::binary) << input;
+    const std::string command = "cd '" + dir.string() + "' && exec timeout " + std::to_string(PROGRAM_LIMIT_SECONDS) +
+                                " '" VARDENO_EXE "' " + arguments + " < input.txt 2> err.txt";
+    ProgramRun run{-1, "", "", ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return run;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(dir / "err.txt");
+    if (fs::exists(dir / "logs"))
+        for (const auto& entry : fs::directory_iterator(dir / "logs")) run.log += ReadFile(entry.path());
+    return run;
+}
+
 // ---------------------------------------------------------------------------
 // A scripted front end: one engine in a directory of its own, talked to line
 // by line.
