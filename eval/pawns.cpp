@@ -128,8 +128,7 @@ static int RunawayTerms(const Position& pos, int us) {
     return score;
 }
 
-// Everything but the runaway passers, through the pawn table.
-static int StructureScore(const Position& pos, uint64_t pawnKey) {
+int EvaluatePawns(const Position& pos, uint64_t pawnKey) {
     // probe
     PawnHashEntry* slot = nullptr;
     if (pawnTable) {
@@ -145,8 +144,12 @@ static int StructureScore(const Position& pos, uint64_t pawnKey) {
     int score = 0;
     if (bbWhite) score += PasserTerms(pos, WHITE) - FilePenalty(WHITE, bbWhite, bbBlack);
     if (bbBlack) score -= PasserTerms(pos, BLACK) - FilePenalty(BLACK, bbBlack, bbWhite);
+    const Bitboard bbKingsAndPawns = pos.bbPieces[KING][WHITE] | pos.bbPieces[KING][BLACK] | bbWhite | bbBlack;
+    if (bbKingsAndPawns == pos.bbAll) score += RunawayTerms(pos, WHITE) - RunawayTerms(pos, BLACK);
 
-    // store
+    // store: the whole score, runaway passers included. The side to move and
+    // the minor pieces, on which those depend, are not in the pawn key, so
+    // positions that differ only in them share the score stored first.
     if (slot) {
         if (bLog) nHashSaves++;
         if (slot->key == pawnKey) {
@@ -157,16 +160,5 @@ static int StructureScore(const Position& pos, uint64_t pawnKey) {
             bHashTablesUsed = 1;
         }
     }
-    return score;
-}
-
-int EvaluatePawns(const Position& pos, uint64_t pawnKey) {
-    int score = StructureScore(pos, pawnKey);
-
-    // The runaway term depends on the side to move and on minor pieces, which
-    // the pawn key leaves out, so it never goes into the table.
-    const Bitboard bbKingsAndPawns =
-        pos.bbPieces[KING][WHITE] | pos.bbPieces[KING][BLACK] | pos.bbPieces[PAWN][WHITE] | pos.bbPieces[PAWN][BLACK];
-    if (bbKingsAndPawns == pos.bbAll) score += RunawayTerms(pos, WHITE) - RunawayTerms(pos, BLACK);
     return score;
 }

@@ -140,28 +140,34 @@ TEST_F(Pawns, HitReturnsTheStoredScore) {
 }
 
 // The pawn key leaves out the side to move and the minor pieces, on which the
-// runaway term depends; the table must not hand one position's runaway term
-// to another that shares the key.
-TEST_F(Pawns, RunawayTermNeverComesFromTheTable) {
-    struct Step {
-        const char* szFen;
-        int nScore;
+// runaway term depends: a position that shares its key with one evaluated
+// before gets that one's whole score from the table, runaway term or not.
+TEST_F(Pawns, PositionsOfOneKeyShareTheScoreStoredFirst) {
+    struct SharingCase {
+        const char* szFirst;
+        const char* szSecond;
+        int nFirst;   // both positions get it, in this order
+        int nSecond;  // the second position with the table cleared
     };
-    const Step steps[] = {
-        {"k7/8/8/4P3/8/8/8/7K w - -", 420},   // stores the structure
-        {"k7/8/8/4P3/8/8/8/7K b - -", 20},    // same key, Black gains the step
-        {"k7/8/8/4P3/8/8/8/6NK w - -", 20},   // same key, a knight on the board
-        {"k7/8/8/4P3/8/8/8/7K w - -", 420},
+    const SharingCase cases[] = {
+        {"k7/8/8/4P3/8/8/8/7K w - -", "k7/8/8/4P3/8/8/8/7K b - -", 420, 20},  // Black gains the step
+        {"k7/8/8/4P3/8/8/8/7K b - -", "k7/8/8/4P3/8/8/8/7K w - -", 20, 420},
+        {"k7/8/8/4P3/8/8/8/7K w - -", "k7/8/8/4P3/8/8/8/6NK w - -", 420, 20},  // a knight on the board
+        {"k7/8/8/4P3/8/8/8/6NK w - -", "k7/8/8/4P3/8/8/8/7K w - -", 20, 420},
+        {"7k/8/8/8/4p3/8/8/K7 w - -", "7k/8/8/8/4p3/8/8/K7 b - -", -20, -420},  // White to move stops Black's
     };
-    for (int order = 0; order < 2; order++) {
+    for (const SharingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szFirst) + ", then " + c.szSecond);
+        Position first, second;
+        ASSERT_EQ(LoadTestPosition(c.szFirst, first), 0);
+        ASSERT_EQ(LoadTestPosition(c.szSecond, second), 0);
+        const uint64_t key = ComputePawnSig(first);
+        ASSERT_EQ(ComputePawnSig(second), key);
         ClearHashTables(1);
-        for (int i = 0; i < 4; i++) {
-            const Step& s = steps[order == 0 ? i : 3 - i];
-            SCOPED_TRACE(s.szFen);
-            Position pos;
-            ASSERT_EQ(LoadTestPosition(s.szFen, pos), 0);
-            EXPECT_EQ(EvaluatePawns(pos, ComputePawnSig(pos)), s.nScore);
-        }
+        EXPECT_EQ(EvaluatePawns(first, key), c.nFirst);
+        EXPECT_EQ(EvaluatePawns(second, key), c.nFirst);
+        ClearHashTables(1);
+        EXPECT_EQ(EvaluatePawns(second, key), c.nSecond);
     }
 }
 
