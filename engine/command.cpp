@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/loop.h"
 #include "engine/platform.h"
+#include "engine/uci.h"
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/hash.h"
@@ -48,8 +49,7 @@ static int DeferToLoop(int command) {
     return 1;
 }
 
-// Ends the process: statistics into the log, tables freed, log closed.
-static void ShutDown() {
+void ShutDown() {
     ReleaseHashTables();
     CloseLog();
     CloseTablebases();
@@ -613,6 +613,16 @@ void HandleWaitingCommand() {
 }
 
 void HandleCommand() {
+    // The first command chooses the protocol for the rest of the run.
+    if (bFirstCommand) {
+        bFirstCommand = 0;
+        if (strcmp(szCommand, "uci") == 0) bUci = 1;
+    }
+    if (bUci) {
+        WriteLog("Handling UCI Command %s\n", szCommand);
+        HandleUciCommand();
+        return;
+    }
     WriteLog("Handling Command %s\n", szCommand);
     for (const CommandEntry& entry : commands)
         if (strcmp(szCommand, entry.szWord) == 0) {

@@ -8,3 +8,7 @@ void HandleCommand();
 // Handles a command line that waits on the input, if a whole one does; the
 // search calls it at its polls.
 void HandleWaitingCommand();
+
+// Ends the process: statistics into the log, tables freed, log and
+// tablebases closed, status 0.
+[[noreturn]] void ShutDown();

@@ -9,18 +9,21 @@
 
 #include "engine/platform.h"
 
-char szLine[256];
+char szLine[LINE_SIZE];
 char szCommand[256];
 int bInputIsPipe;
 int bXboard;
+int bUci;
+int bFirstCommand = 1;
 int bLog;
 FILE* logFile;
 
 const int MAX_LINE = 255;
+const int MAX_UCI_LINE = LINE_SIZE - 1;  // a position line names every move of the game
 
 // Standard input is read with read(2) into this buffer only, so the poll and
 // the reads agree about what is waiting.
-static char inputBuffer[4096];
+static char inputBuffer[2 * LINE_SIZE];
 static int inputStart;    // first unread byte
 static int inputEnd;      // one past the last unread byte
 static int bInputEnded;   // read(2) has reported the end of input
@@ -37,19 +40,20 @@ static void CheckOutput() {
 }
 
 // Bytes of the next line in the buffer, its newline included; a longer line
-// comes in pieces of MAX_LINE. 0 while only part of a line has arrived.
+// comes in pieces of the longest line. 0 while only part of a line has arrived.
 static int NextLineLength() {
+    const int maxLine = bUci ? MAX_UCI_LINE : MAX_LINE;
     const char* p = inputBuffer + inputStart;
     int waiting = inputEnd - inputStart;
-    int window = waiting < MAX_LINE + 1 ? waiting : MAX_LINE + 1;
+    int window = waiting < maxLine + 1 ? waiting : maxLine + 1;
     const char* newline = (const char*)memchr(p, '\n', window);
     if (newline) {
         int length = (int)(newline - p) + 1;
         // A line that fits once its carriage return is dropped is taken whole.
-        if (length <= MAX_LINE || p[length - 2] == '\r') return length;
-        return MAX_LINE;
+        if (length <= maxLine || p[length - 2] == '\r') return length;
+        return maxLine;
     }
-    if (waiting >= MAX_LINE) return MAX_LINE;
+    if (waiting >= maxLine) return maxLine;
     return bInputEnded ? waiting : 0;
 }
 

@@ -13,10 +13,14 @@ const char BANNER_BITS_LINE[] = "# 32-bit version                  #\n";
 #endif
 const char BUILD_DATE[] = "(12/21/12)";
 
-extern char szLine[256];     // last line read, its newline included, at most 255 characters
+const int LINE_SIZE = 16384;  // room for a UCI position line of a long game
+
+extern char szLine[LINE_SIZE];  // last line read, its newline included: at most 255 characters, in UCI 16383
 extern char szCommand[256];  // first word of szLine
 extern int bInputIsPipe;     // standard input is a pipe or file, not a terminal
 extern int bXboard;          // a front end drives us: no prompts
+extern int bUci;             // the front end speaks UCI: its first command was uci
+extern int bFirstCommand;    // no command handled yet: the next one chooses the protocol
 extern int bLog;             // write the log file
 extern FILE* logFile;        // the log of this run, while bLog
 

@@ -18,6 +18,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
+#include "engine/uci.h"
 #include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -45,6 +46,8 @@ void SetStartSettings() {
     bPonder = 0;
     nThinkTime = 1000;
     bXboard = 0;
+    bUci = 0;
+    bFirstCommand = 1;
     nPollMask = 8191;
 }
 
@@ -188,7 +191,7 @@ static void AnnounceNoMove() {
 static void WaitForCommand(const char* szText, bool endOnThinking) {
     while (nEngineCommand != COMMAND_STOP && nEngineCommand != COMMAND_ABORT) {
         if (endOnThinking && nEngineMode == ENGINE_THINKING) break;
-        printf("%s", szText);
+        if (!bUci) printf("%s", szText);
         WriteLog("%s", szText);
         if (ReadCommandLine(1) == 1) HandleCommand();
     }
@@ -203,8 +206,9 @@ static int Deepen(int rootMoves) {
         score = SearchRoot(nIterationDepth);
         if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) break;
         if (rootLine.nCount == 0 && savedLine.nCount == 0) {
-            // no legal move
-            if (nEngineMode == ENGINE_ANALYZING) WaitForCommand("<no legal moves ... waiting for command>\n", false);
+            // no legal move; under UCI a pondering search too waits for its stop
+            if (nEngineMode == ENGINE_ANALYZING || (bUci && nEngineMode == ENGINE_PONDERING))
+                WaitForCommand("<no legal moves ... waiting for command>\n", false);
             break;
         }
         if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || nIterationDepth >= 5)) break;
@@ -232,6 +236,44 @@ static int Deepen(int rootMoves) {
         }
     }
     return score;
+}
+
+// UCI move text: the promotion letter in lower case.
+char* UciMoveText(char* szText, const Move& move) {
+    MoveToText(szText, move, 0);
+    for (char* p = szText; *p; p++) *p = (char)tolower((unsigned char)*p);
+    return szText;
+}
+
+// Of a thousand transposition-table slots, how many hold an entry.
+static int HashFull() {
+    const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;
+    int used = 0;
+    for (uint32_t i = 0; i < sample; i++) used += transTable[i].bound != 0;
+    return sample ? (int)(used * 1000 / sample) : 0;
+}
+
+// The end of a search under UCI: the last line, how full the table is, and
+// the best move with the reply the line expects.
+static void SendBestMove(int score, int rootMoves) {
+    if (rootMoves == 0) {
+        printf("bestmove 0000\n");
+        WriteLog("< bestmove 0000\n");
+        return;
+    }
+    char szBest[16], szPonder[16];
+    if (rootLine.nCount > 0) {
+        if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = nLastScore;
+        else nLastScore = score;
+        PrintThinkingLine(score, gamePosition.nSideToMove, "", 0);
+    }
+    printf("info hashfull %d\n", HashFull());
+    UciMoveText(szBest, rootLine.nCount > 0 ? rootLine.moves[0] : FallbackMove());
+    if (rootLine.nCount >= 2)
+        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, rootLine.moves[1]));
+    else
+        printf("bestmove %s\n", szBest);
+    WriteLog("< bestmove %s\n", szBest);
 }
 
 // The move the engine expects in reply, from the line of the move just played.
@@ -274,6 +316,7 @@ static void PreparePondering() {
 // legal move counts as none, so the engine searches instead.
 static bool PlayBookMove() {
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= 60) return false;
+    if (bUci && !BookAllowed()) return false;
     if (!AskBook()) return false;
     char szText[8];
     snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
@@ -284,6 +327,14 @@ static bool PlayBookMove() {
     }
     bBookMovePlayed = 1;
     bestMove = move;
+    if (bUci) {
+        // The front end plays the move and sends the position again.
+        char szMove[16];
+        printf("bestmove %s\n", UciMoveText(szMove, move));
+        WriteLog("< book %s\n", szMove);
+        nEngineSide = NO_SIDE;
+        return true;
+    }
     PlayMove(move, true);
     return true;
 }
@@ -323,7 +374,13 @@ static int TakeTurn() {
         CountMaterial(gamePosition);
 
         // after the search: play, or tell why nothing is played
-        if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
+        if (bUci) {
+            // Every search of go ends with its best move; the front end
+            // plays it and says what comes next.
+            SendBestMove(score, rootMoves);
+            nEngineSide = NO_SIDE;
+            nEngineMode = ENGINE_IDLE;
+        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
             if (savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
                 AnnounceNoMove();
         } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT && rootMoves > 0) {

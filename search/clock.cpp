@@ -12,6 +12,8 @@ uint32_t nFischerInc;
 int nRemainingClock;
 int bFixedTime;
 int nPollMask = 8191;
+int nMoveTime;
+uint64_t nNodeLimit;
 
 const int CLOCK_RESERVE = 2000;       // ms never planned for
 const int SHORT_CLOCK = 120000;       // up to two minutes left, plan for more moves
@@ -63,6 +65,8 @@ int CheckClock() { return CheckClockAt(GetTickCount()); }
 
 int CheckClockAt(uint32_t now) {
     if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
+    if (nNodeLimit != 0 && nNodes >= nNodeLimit) return 0;
+    if (nMoveTime > 0) return now - (uint32_t)nStartTime - (uint32_t)nPonderTime < (uint32_t)nMoveTime;
     if (bFixedTime) {
         // st's seconds; none or fewer mean a move at once.
         uint64_t limit = nThinkTime > 0 ? (uint64_t)nThinkTime * 1000 : 0;

@@ -1,6 +1,7 @@
 #include "search/root.h"
 
 #include <cassert>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ static int SearchIteration(int depth) {
     // The game position is what the search stands on: a pondering search
     // always finds its expected reply on it.
     assert(PositionIsConsistent(gamePosition));
-    assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard);
+    assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard || bUci);
     searchPosition = gamePosition;
     std::memcpy(searchPath, gameHistory, sizeof gameHistory);
     nPathLength = (int)nGameMove;
@@ -146,9 +147,44 @@ void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t el
     Append(szText, "\n");
 }
 
+void FormatUciInfo(char* szText, int score, const char* szMark, uint32_t elapsed) {
+    std::snprintf(szText, THINKING_TEXT_SIZE, "info depth %d score ", nIterationDepth);
+    char szPart[64];
+    if (score >= MATE_BOUND)
+        std::snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
+    else if (score <= -MATE_BOUND)
+        std::snprintf(szPart, sizeof szPart, "mate -%d", (MATE_SCORE + score + 1) / 2);
+    else
+        std::snprintf(szPart, sizeof szPart, "cp %d", score);
+    Append(szText, szPart);
+    if (szMark[0] == '!') Append(szText, " lowerbound");
+    if (szMark[0] == '?') Append(szText, " upperbound");
+    std::snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " time %u pv", nNodes,
+                  elapsed ? nNodes * 1000 / elapsed : 0, elapsed);
+    Append(szText, szPart);
+    // The moves that fit with the line end; a mating line ends with the mating move.
+    for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
+        char szMove[16];
+        MoveToText(szMove + 1, rootLine.moves[i], 0);
+        szMove[0] = ' ';
+        for (char* p = szMove; *p; p++) *p = (char)std::tolower((unsigned char)*p);
+        if (std::strlen(szText) + std::strlen(szMove) + 2 >= (size_t)THINKING_TEXT_SIZE) break;
+        Append(szText, szMove);
+    }
+    Append(szText, "\n");
+}
+
 void PrintThinkingLine(int score, int side, const char* szMark, int kibitz) {
-    if (nEngineMode == ENGINE_ANALYZING && side == BLACK) score = -score;
     char szText[THINKING_TEXT_SIZE];
+    if (bUci) {
+        // The side to move's view in every mode; no kibitzing.
+        FormatUciInfo(szText, score, szMark, GetTickCount() - (uint32_t)nStartTime);
+        printf("%s", szText);
+        WriteLog("%s", szText);
+        fflush(stdout);
+        return;
+    }
+    if (nEngineMode == ENGINE_ANALYZING && side == BLACK) score = -score;
     FormatThinkingLine(szText, score, szMark, GetTickCount() - (uint32_t)nStartTime);
 
     if (bPost) printf("%s", szText);

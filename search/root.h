@@ -22,3 +22,7 @@ void PrintThinkingLine(int score, int side, const char* szMark, int kibitz);
 // The thinking line of rootLine for the score (already from the point of view
 // shown) after elapsed milliseconds, line end included.
 void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t elapsed);
+
+// The same as a UCI info line: depth, score (cp, or mate in moves), a bound
+// after a fail high or low, nodes, speed, time and the line.
+void FormatUciInfo(char* szText, int score, const char* szMark, uint32_t elapsed);

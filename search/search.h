@@ -66,6 +66,8 @@ extern uint32_t nFischerInc;     // increment per move in ms, less a tenth (seco
 extern int nRemainingClock;      // our clock from the last time command less 2000 ms, at least 0
 extern int bFixedTime;           // st is in force: nThinkTime seconds per move
 extern int nPollMask;            // poll input and clock when (nodes & nPollMask) == 0
+extern int nMoveTime;            // UCI movetime: ms for this move, 0 when not given
+extern uint64_t nNodeLimit;      // UCI nodes: the search stops once it has searched this many, 0: none
 
 // search state
 const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation

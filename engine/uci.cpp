@@ -1,0 +1,310 @@
+#include "engine/uci.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "egtb/egtb.h"
+#include "engine/command.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "engine/loop.h"
+#include "engine/platform.h"
+#include "search/clock.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+const int MIN_HASH_MB = 1;
+const int MAX_HASH_MB = 2048;
+const int MAX_MOVE_OVERHEAD = 5000;
+const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
+// Polls often enough that isready and stop are answered at once, and a node
+// limit is kept to within this many nodes.
+const int UCI_POLL_MASK = 1023;
+
+static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
+static int bOwnBook = 1;
+static int bBookAllowed = 1;  // the position came from the start position: the book knows it
+
+// The words of the line after the command word, one at a time.
+static char* NextWord(char** pRest) {
+    char* p = *pRest;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+    if (!*p) return nullptr;
+    char* word = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') p++;
+    if (*p) *p++ = 0;
+    *pRest = p;
+    return word;
+}
+
+static void PrintOptions() {
+    printf("option name Hash type spin default %u min %d max %d\n", nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
+    printf("option name Clear Hash type button\n");
+    printf("option name Ponder type check default %s\n", bPonder ? "true" : "false");
+    printf("option name OwnBook type check default %s\n", bOwnBook ? "true" : "false");
+    printf("option name EGTB Folder type string default %s\n", egtbFolder[0] ? egtbFolder : "<empty>");
+    printf("option name EGTB Compression type spin default %d min 0 max 9\n", nEgtbCompression);
+    printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD);
+}
+
+static void HandleUci() {
+    bXboard = 1;  // no prompts
+    printf("id name %s\n", VERSION_NAME);
+    printf("id author The Vardeno developers\n");
+    PrintOptions();
+    printf("uciok\n");
+    fflush(stdout);
+}
+
+// The largest power of two of megabytes not above the value, within the range.
+static uint32_t HashEntriesForMegabytes(int megabytes) {
+    if (megabytes < MIN_HASH_MB) megabytes = MIN_HASH_MB;
+    if (megabytes > MAX_HASH_MB) megabytes = MAX_HASH_MB;
+    uint32_t n = 1;
+    while (n * 2 <= (uint32_t)megabytes) n *= 2;
+    return n * 65536;
+}
+
+static void ResizeHash(int megabytes) {
+    const uint32_t entries = HashEntriesForMegabytes(megabytes);
+    if (entries == nHashEntries) return;
+    const uint32_t previous = nHashEntries;
+    ReleaseHashTables();
+    nHashEntries = entries;
+    if (!AllocateHashTables()) {
+        printf("info string no memory for %d MB of hash, keeping %u MB\n", megabytes, previous / 65536);
+        nHashEntries = previous;
+        if (!AllocateHashTables()) {
+            printf("Unable to allocate hash table...exiting\n");
+            EndProcess(0);
+        }
+    }
+}
+
+static void RestartTablebases() {
+    CloseTablebases();
+    InitTablebases();
+}
+
+// setoption name <name> [value <value>]: the name may hold blanks.
+static void HandleSetoption() {
+    char* szName = strstr(szLine, " name ");
+    if (!szName) return;
+    szName += 6;
+    char* szValue = strstr(szName, " value ");
+    if (szValue) {
+        *szValue = 0;
+        szValue += 7;
+        szValue[strcspn(szValue, "\r\n")] = 0;
+    } else {
+        szName[strcspn(szName, "\r\n")] = 0;
+    }
+    while (*szName == ' ') szName++;
+    for (size_t n = strlen(szName); n > 0 && szName[n - 1] == ' '; n--) szName[n - 1] = 0;
+    const char* szText = szValue ? szValue : "";
+    const int bTrue = strcasecmp(szText, "true") == 0;
+
+    if (nEngineMode != ENGINE_IDLE) {
+        WriteLog("< setoption %s refused while searching\n", szName);
+        return;
+    }
+    if (strcasecmp(szName, "Hash") == 0) {
+        ResizeHash(atoi(szText));
+    } else if (strcasecmp(szName, "Clear Hash") == 0) {
+        ClearHashTables(1);
+    } else if (strcasecmp(szName, "Ponder") == 0) {
+        bPonder = bTrue;
+    } else if (strcasecmp(szName, "OwnBook") == 0) {
+        bOwnBook = bTrue;
+    } else if (strcasecmp(szName, "EGTB Folder") == 0) {
+        snprintf(egtbFolder, sizeof egtbFolder, "%s", strcmp(szText, "<empty>") == 0 ? "" : szText);
+        RestartTablebases();
+    } else if (strcasecmp(szName, "EGTB Compression") == 0) {
+        nEgtbCompression = atoi(szText);
+        RestartTablebases();
+    } else if (strcasecmp(szName, "Move Overhead") == 0) {
+        const int overhead = atoi(szText);
+        nMoveOverhead = overhead < 0 ? 0 : overhead > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : overhead;
+    } else {
+        WriteLog("< option %s unknown\n", szName);
+        return;
+    }
+    WriteLog("< Finished setoption %s = %s\n", szName, szText);
+}
+
+// A command that would change the game under a running search stops it first;
+// the search's bestmove goes out before the command runs.
+static int DeferUntilStopped() {
+    if (bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
+    nEngineCommand = COMMAND_ABORT;
+    bCommandPending = 1;
+    return 1;
+}
+
+static void HandleUciNewGame() {
+    if (DeferUntilStopped()) return;
+    bCommandPending = 0;
+    NewGame(gamePosition);
+    WriteLog("< Finished ucinewgame\n");
+}
+
+// position startpos|fen <FEN> [moves <move> ...]: the game from its start,
+// every move in the history, so that repetitions count as in a game played
+// move by move.
+static void HandlePosition() {
+    if (DeferUntilStopped()) return;
+    bCommandPending = 0;
+    char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
+    char* szMoves = strstr(szRest, " moves");
+    if (szMoves) *szMoves++ = 0;
+
+    Position start;
+    char* szWord = NextWord(&szRest);
+    if (szWord && strcmp(szWord, "startpos") == 0) {
+        SetupStartPosition(start);
+        bBookAllowed = 1;
+    } else if (szWord && strcmp(szWord, "fen") == 0) {
+        while (*szRest == ' ') szRest++;
+        szRest[strcspn(szRest, "\r\n")] = 0;
+        if (ReadFen(szRest, start) != 0) {
+            printf("info string invalid FEN %s, position unchanged\n", szRest);
+            WriteLog("< invalid FEN %s\n", szRest);
+            CountMaterial(gamePosition);
+            return;
+        }
+        CompletePosition(start);
+        bBookAllowed = 0;
+    } else {
+        printf("info string position needs startpos or fen\n");
+        return;
+    }
+
+    gamePosition = start;
+    CountMaterial(gamePosition);
+    startSig = gamePosition.sig;
+    memset(gameHistory, 0, sizeof gameHistory);
+    nGameMove = 0;
+    bPonderMoveOnBoard = 0;
+    if (szMoves) {
+        szRest = szMoves + strlen("moves");
+        while ((szWord = NextWord(&szRest))) {
+            Move move;
+            if (nGameMove >= GAME_HISTORY_SIZE || !MatchInputMove(gamePosition, szWord, move)) {
+                printf("info string illegal move %s, the moves after it are left out\n", szWord);
+                WriteLog("< illegal move %s in position\n", szWord);
+                break;
+            }
+            MakeMove(move, gamePosition);
+            RecordMove(move);
+        }
+    }
+    WriteLog("< Finished position, %u moves\n", nGameMove);
+}
+
+// go with its limits. The clock of the side to move becomes the engine's
+// clock, its increment and moves to go the level, so that the usual rules
+// choose the thinking time.
+static void HandleGo() {
+    if (nEngineMode != ENGINE_IDLE) {
+        WriteLog("< go refused while searching\n");
+        return;
+    }
+    long long times[2] = {-1, -1}, increments[2] = {0, 0};
+    long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
+    int bInfinite = 0, bPonderSearch = 0;
+    char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
+    char* szWord;
+    while ((szWord = NextWord(&szRest))) {
+        long long* target = nullptr;
+        if (strcmp(szWord, "wtime") == 0) target = &times[WHITE];
+        else if (strcmp(szWord, "btime") == 0) target = &times[BLACK];
+        else if (strcmp(szWord, "winc") == 0) target = &increments[WHITE];
+        else if (strcmp(szWord, "binc") == 0) target = &increments[BLACK];
+        else if (strcmp(szWord, "movestogo") == 0) target = &movesToGo;
+        else if (strcmp(szWord, "depth") == 0) target = &depth;
+        else if (strcmp(szWord, "nodes") == 0) target = &nodes;
+        else if (strcmp(szWord, "movetime") == 0) target = &moveTime;
+        else if (strcmp(szWord, "infinite") == 0) bInfinite = 1;
+        else if (strcmp(szWord, "ponder") == 0) bPonderSearch = 1;
+        // searchmoves and mate are taken and do not narrow the search.
+        if (target) {
+            char* szValue = NextWord(&szRest);
+            if (szValue) *target = atoll(szValue);
+        }
+    }
+
+    const int side = gamePosition.nSideToMove;
+    bFixedTime = 0;
+    bFixedDepth = 0;
+    nMoveTime = 0;
+    nNodeLimit = 0;
+    if (depth > 0) {
+        bFixedDepth = 1;
+        nMaxDepth = depth < MAX_PLY ? (int)depth : MAX_PLY;
+    }
+    if (nodes > 0) nNodeLimit = (uint64_t)nodes;
+    const bool bClock = times[side] >= 0;
+    // A node limit alone: neither the clock nor a depth limit ends the search.
+    if (nodes > 0 && depth <= 0 && moveTime <= 0 && !bClock) {
+        bFixedDepth = 1;
+        nMaxDepth = MAX_PLY;
+    }
+    if (moveTime > 0) {
+        const long long planned = moveTime - nMoveOverhead;
+        nMoveTime = planned > 1 ? (planned < INT32_MAX ? (int)planned : INT32_MAX) : 1;
+    }
+    if (bClock) {
+        const long long increment = increments[side] > 0 ? increments[side] : 0;
+        nFischerInc = (uint32_t)(increment < INT32_MAX / 2 ? increment * 9 / 10 : INT32_MAX / 2);
+        nLevelMoves = movesToGo > 0 && movesToGo < 100000 ? (nGameMove + 1) / 2 + (uint32_t)movesToGo : 0;
+        const long long left = times[side] - nMoveOverhead;
+        SetClock(left <= 0 ? 0 : left / 10 < INT32_MAX ? (int)(left / 10) : INT32_MAX);
+    }
+    // Without any limit the search runs until stop.
+    if (!bClock && depth <= 0 && nodes <= 0 && moveTime <= 0) bInfinite = 1;
+    if (!bClock || nMoveTime || nNodeLimit) nPollMask = UCI_POLL_MASK;
+    if (nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) nPollMask = UCI_POLL_MASK;
+
+    if (bInfinite && !bPonderSearch) {
+        nEngineMode = ENGINE_ANALYZING;
+    } else {
+        nEngineSide = side;
+        if (bPonderSearch) nEngineCommand = COMMAND_PONDER;
+    }
+    WriteLog("< Finished go\n");
+}
+
+static void HandleStop() {
+    if (nEngineMode != ENGINE_IDLE) nEngineCommand = COMMAND_STOP;
+    WriteLog("< Finished stop\n");
+}
+
+// The expected move was played: the pondering search goes on as ours, on our
+// clock from now.
+static void HandlePonderhit() {
+    if (nEngineMode != ENGINE_PONDERING) return;
+    nEngineMode = ENGINE_THINKING;
+    nPonderTime = (int)(GetTickCount() - (uint32_t)nStartTime);
+    WriteLog("Ponder hit!\n");
+}
+
+void HandleUciCommand() {
+    if (strcmp(szCommand, "uci") == 0) HandleUci();
+    else if (strcmp(szCommand, "isready") == 0) printf("readyok\n");
+    else if (strcmp(szCommand, "setoption") == 0) HandleSetoption();
+    else if (strcmp(szCommand, "ucinewgame") == 0) HandleUciNewGame();
+    else if (strcmp(szCommand, "position") == 0) HandlePosition();
+    else if (strcmp(szCommand, "go") == 0) HandleGo();
+    else if (strcmp(szCommand, "stop") == 0) HandleStop();
+    else if (strcmp(szCommand, "ponderhit") == 0) HandlePonderhit();
+    else if (strcmp(szCommand, "quit") == 0) ShutDown();
+    else WriteLog("< %s not supported\n", szCommand);
+    fflush(stdout);
+}
+
+int BookAllowed() { return bOwnBook && bBookAllowed; }

@@ -1,0 +1,9 @@
+#pragma once
+
+// Handles the UCI command in szLine whose first word is szCommand. Words the
+// protocol does not know are ignored. Returns after every command but quit.
+void HandleUciCommand();
+
+// The engine's own book may answer: the OwnBook option is on and the game
+// came from the start position.
+int BookAllowed();
