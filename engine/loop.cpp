@@ -478,7 +478,8 @@ void NewGame(Position& pos) {
     bPonderMoveOnBoard = 0;
     nGameMove = 0;
     bComputerOpponent = 0;
-    if (bKibitz)
+    // A UCI front end gets no chat lines.
+    if (bKibitz && !bUci)
         printf("tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. Thanks for playing!\n");
 }
 

@@ -29,6 +29,7 @@ const int UCI_POLL_MASK = 1023;
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
 static int bOwnBook = 1;
 static int bBookAllowed = 1;  // the position came from the start position: the book knows it
+static int bGameClock;        // this go plays a game move: it has a clock or a time per move
 
 // The words of the line after the command word, one at a time.
 static char* NextWord(char** pRest) {
@@ -53,6 +54,9 @@ static void PrintOptions() {
 }
 
 static void HandleUci() {
+    // The prompt printed at start-up gets its line end, so that the first
+    // line of the answer stands on a line of its own.
+    if (!bXboard) printf("\n");
     bXboard = 1;  // no prompts
     printf("id name %s\n", VERSION_NAME);
     printf("id author The Vardeno developers\n");
@@ -215,7 +219,7 @@ static void HandleGo() {
         return;
     }
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
-    long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
+    long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
     int bInfinite = 0, bPonderSearch = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szWord;
@@ -231,7 +235,8 @@ static void HandleGo() {
         else if (strcmp(szWord, "movetime") == 0) target = &moveTime;
         else if (strcmp(szWord, "infinite") == 0) bInfinite = 1;
         else if (strcmp(szWord, "ponder") == 0) bPonderSearch = 1;
-        // searchmoves and mate are taken and do not narrow the search.
+        else if (strcmp(szWord, "mate") == 0) target = &mateIn;
+        // searchmoves is taken and does not narrow the search.
         if (target) {
             char* szValue = NextWord(&szRest);
             if (szValue) *target = atoll(szValue);
@@ -243,6 +248,8 @@ static void HandleGo() {
     bFixedDepth = 0;
     nMoveTime = 0;
     nNodeLimit = 0;
+    // A mate in n moves lies within 2n plies.
+    if (mateIn > 0 && depth <= 0) depth = mateIn < MAX_PLY ? 2 * mateIn : MAX_PLY;
     if (depth > 0) {
         bFixedDepth = 1;
         nMaxDepth = depth < MAX_PLY ? (int)depth : MAX_PLY;
@@ -267,6 +274,8 @@ static void HandleGo() {
     }
     // Without any limit the search runs until stop.
     if (!bClock && depth <= 0 && nodes <= 0 && moveTime <= 0) bInfinite = 1;
+    // A search to a depth or a node count is an analysis: the book stays out of it.
+    bGameClock = bClock || moveTime > 0;
     if (!bClock || nMoveTime || nNodeLimit) nPollMask = UCI_POLL_MASK;
     if (nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) nPollMask = UCI_POLL_MASK;
 
@@ -307,4 +316,4 @@ void HandleUciCommand() {
     fflush(stdout);
 }
 
-int BookAllowed() { return bOwnBook && bBookAllowed; }
+int BookAllowed() { return bOwnBook && bBookAllowed && bGameClock; }

@@ -4,6 +4,6 @@
 // protocol does not know are ignored. Returns after every command but quit.
 void HandleUciCommand();
 
-// The engine's own book may answer: the OwnBook option is on and the game
-// came from the start position.
+// The engine's own book may answer: the OwnBook option is on, the game came
+// from the start position and go plays a game move (a clock or a move time).
 int BookAllowed();
