@@ -330,8 +330,8 @@ static bool PlayBookMove() {
     if (bUci) {
         // The front end plays the move and sends the position again.
         char szMove[16];
-        printf("bestmove %s\n", UciMoveText(szMove, move));
-        WriteLog("< book %s\n", szMove);
+        WriteLog("< book %s\n", UciMoveText(szMove, move));
+        printf("bestmove %s\n", szMove);
         nEngineSide = NO_SIDE;
         return true;
     }

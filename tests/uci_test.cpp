@@ -1,0 +1,329 @@
+// The engine program under UCI, driven through pipes as a UCI front end would.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/makemove.h"
+#include "front_end.h"
+#include "test_positions.h"
+
+namespace {
+
+using namespace front_end;
+
+// One info line of a search.
+struct InfoLine {
+    int nDepth = 0;
+    std::string scoreKind;  // "cp" or "mate"
+    int nScore = 0;
+    std::string bound;      // "", "lowerbound" or "upperbound"
+    unsigned long long nNodes = 0;
+    std::string pv;         // the moves, blank-separated
+};
+
+bool ReadInfoLine(const std::string& line, InfoLine& info) {
+    static const std::regex pattern(
+        "info depth ([0-9]+) score (cp|mate) (-?[0-9]+)( lowerbound| upperbound)? nodes ([0-9]+) nps [0-9]+ "
+        "time [0-9]+ pv((?: [a-h][1-8][a-h][1-8][qrbn]?)*)");
+    std::smatch m;
+    if (!std::regex_match(line, m, pattern)) return false;
+    info.nDepth = std::stoi(m[1]);
+    info.scoreKind = m[2];
+    info.nScore = std::stoi(m[3]);
+    info.bound = m[4].length() ? m[4].str().substr(1) : "";
+    info.nNodes = std::stoull(m[5]);
+    info.pv = m[6].length() ? m[6].str().substr(1) : "";
+    return true;
+}
+
+const std::vector<std::string> HANDSHAKE = {
+    "id name " + std::string(VERSION_NAME),
+    "id author The Vardeno developers",
+    "option name Hash type spin default 128 min 1 max 2048",
+    "option name Clear Hash type button",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "option name EGTB Folder type string default <empty>",
+    "option name EGTB Compression type spin default 4 min 0 max 9",
+    "option name Move Overhead type spin default 50 min 0 max 5000",
+    "uciok",
+};
+
+// An engine that has answered uci.
+struct UciEngine : FrontEnd {
+    std::vector<std::string> handshake;  // from id name through uciok
+
+    explicit UciEngine(const FrontEndSetup& setup = {}) : FrontEnd(WithoutXboard(setup)) {
+        Send("uci\n");
+        std::vector<std::string> lines = ReadThrough("uciok");
+        size_t id = 0;
+        while (id < lines.size() && lines[id].rfind("id name", 0) != 0) id++;
+        handshake.assign(lines.begin() + (long)std::min(id, lines.size()), lines.end());
+    }
+    static FrontEndSetup WithoutXboard(FrontEndSetup setup) {
+        setup.bXboard = false;
+        return setup;
+    }
+
+    // The lines of one search through its bestmove.
+    std::vector<std::string> Search(const std::string& commands) {
+        Send(commands);
+        return ReadThrough("bestmove");
+    }
+};
+
+std::vector<InfoLine> Infos(const std::vector<std::string>& lines) {
+    std::vector<InfoLine> infos;
+    for (const std::string& line : lines) {
+        InfoLine info;
+        if (ReadInfoLine(line, info)) infos.push_back(info);
+    }
+    return infos;
+}
+
+// The move of "bestmove M [ponder P]".
+std::string BestMove(const std::string& line, std::string* pPonder = nullptr) {
+    std::smatch m;
+    static const std::regex pattern("bestmove (\\S+)(?: ponder (\\S+))?");
+    if (!std::regex_match(line, m, pattern)) return "no bestmove: " + line;
+    if (pPonder) *pPonder = m[2];
+    return m[1];
+}
+
+// The position a position command gives, set up on our own board.
+Position PositionOf(const char* szFen, const char* szMoves) {
+    Position pos;
+    EXPECT_EQ(LoadTestPosition(szFen, pos), 0) << szFen;
+    EXPECT_TRUE(PlayMoves(pos, szMoves)) << szMoves;
+    return pos;
+}
+
+TEST(Uci, HandshakeAndReadiness) {
+    UciEngine engine;
+    EXPECT_EQ(engine.handshake, HANDSHAKE);
+    // Words UCI does not know, xboard's included, are ignored in silence.
+    engine.Send("foo\nxboard\nprotover 2\nnew\ne2e4\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"), std::vector<std::string>{"readyok"});
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// Every form of go ends in one bestmove of a legal move, with a ponder move
+// that is legal after it.
+TEST(Uci, EveryFormOfGo) {
+    struct GoCase {
+        const char* szGo;
+        int nDepth;                 // the deepest info line must be this deep; 0: any
+        unsigned long long nNodes;  // the search stays near this node count; 0: any
+    };
+    const GoCase cases[] = {
+        {"go depth 4", 4, 0},
+        {"go nodes 20000", 0, 20000},
+        {"go movetime 100", 0, 0},
+        {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 0},
+        {"go wtime 60000 btime 60000 movestogo 30", 0, 0},
+        {"go btime 1000 wtime 100", 0, 0},
+        {"go mate 2", 4, 0},
+        {"go searchmoves e2e4 d2d4 depth 3", 3, 0},
+    };
+    const char* szMoves = "e2e4 e7e5 g1f3 b8c6";
+    const Position pos = PositionOf(START_FEN, szMoves);
+    UciEngine engine;
+    for (const GoCase& c : cases) {
+        SCOPED_TRACE(c.szGo);
+        std::vector<std::string> lines =
+            engine.Search(std::string("position startpos moves ") + szMoves + "\n" + c.szGo + "\n");
+        std::string ponder;
+        const std::string best = BestMove(lines.back(), &ponder);
+        Move move;
+        ASSERT_TRUE(FindMove(pos, best.c_str(), move)) << lines.back();
+        if (!ponder.empty()) {
+            Position after = pos;
+            MakeMove(move, after);
+            EXPECT_TRUE(FindMove(after, ponder.c_str(), move)) << lines.back();
+        }
+        // A search stopped at once may have no line to show.
+        std::vector<InfoLine> infos = Infos(lines);
+        if (c.nDepth || c.nNodes) {
+            ASSERT_FALSE(infos.empty());
+        }
+        if (c.nDepth) {
+            EXPECT_EQ(infos.back().nDepth, c.nDepth);
+        }
+        if (c.nNodes) {
+            EXPECT_LT(infos.back().nNodes, c.nNodes + 2048);
+        }
+        EXPECT_EQ(lines[lines.size() - 2].rfind("info hashfull ", 0), 0u) << lines[lines.size() - 2];
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// isready is answered while a search runs; infinite and ponder searches end
+// only on stop or ponderhit, even at their depth limit.
+TEST(Uci, SearchesThatWaitForTheFrontEnd) {
+    struct WaitCase {
+        const char* szGo;
+        const char* szEnd;
+    };
+    const WaitCase cases[] = {
+        {"go infinite", "stop"},
+        {"go depth 2 infinite", "stop"},
+        {"go ponder wtime 100000 btime 100000", "stop"},
+        {"go ponder depth 2", "ponderhit"},
+        {"go ponder wtime 2000 btime 2000", "ponderhit"},
+    };
+    UciEngine engine;
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.szGo);
+        engine.Send(std::string("position startpos moves e2e4\n") + c.szGo + "\n");
+        engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+        engine.Send("isready\n");
+        for (const std::string& line : engine.ReadThrough("readyok")) EXPECT_EQ(line.find("bestmove"), std::string::npos);
+        engine.Send(std::string(c.szEnd) + "\n");
+        std::vector<std::string> lines = engine.ReadThrough("bestmove");
+        const Position pos = PositionOf(START_FEN, "e2e4");
+        Move move;
+        EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// Castling, en passant and promotions in the position command, promotions in
+// the answer in lower case, no legal move, and mate scores in moves.
+TEST(Uci, PositionsAndScores) {
+    struct PositionCase {
+        const char* szFen;
+        const char* szMoves;
+        const char* szGo;
+        const char* szBest;   // exactly this answer; null: any legal move
+        const char* szScore;  // the last info's score; null: any
+    };
+    const PositionCase cases[] = {
+        {START_FEN, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5", "go depth 3", nullptr, nullptr},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6 g8f6", "go depth 3", nullptr, nullptr},
+        {"8/P6k/8/8/8/8/8/K7 w - - 0 1", "", "go depth 4", "a7a8q", nullptr},
+        {"8/P6k/8/8/8/8/8/K7 w - - 0 1", "a7a8n h7g6", "go depth 3", nullptr, nullptr},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "", "go depth 3", "a1a8", "mate 1"},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "", "go depth 4", "a8b8", "mate -1"},
+        {"7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "", "go depth 3", "0000", nullptr},  // mated
+        {"7k/8/8/8/8/8/5q2/7K w - - 0 1", "", "go depth 3", "0000", nullptr},     // stalemated
+        {"7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "", "go infinite", "0000", nullptr},
+    };
+    UciEngine engine;
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szFen) + " moves " + c.szMoves);
+        std::string command = std::string("position fen ") + c.szFen;
+        if (*c.szMoves) command += std::string(" moves ") + c.szMoves;
+        engine.Send(command + "\n" + c.szGo + "\n");
+        if (std::string(c.szGo) == "go infinite") engine.Send("stop\n");
+        std::vector<std::string> lines = engine.ReadThrough("bestmove");
+        for (const std::string& line : lines) EXPECT_EQ(line.rfind("info string", 0), std::string::npos) << line;
+        const std::string best = BestMove(lines.back());
+        if (c.szBest) {
+            EXPECT_EQ(best, c.szBest);
+        } else {
+            const Position pos = PositionOf(c.szFen, c.szMoves);
+            Move move;
+            EXPECT_TRUE(FindMove(pos, best.c_str(), move)) << best;
+        }
+        if (c.szScore) {
+            std::vector<InfoLine> infos = Infos(lines);
+            ASSERT_FALSE(infos.empty());
+            EXPECT_EQ(infos.back().scoreKind + " " + std::to_string(infos.back().nScore), c.szScore);
+        }
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// A bad position command leaves a note and keeps what can be kept.
+TEST(Uci, BadPositionCommands) {
+    UciEngine engine;
+    engine.Send("position fen xyz\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok").front(), "info string invalid FEN xyz, position unchanged");
+    engine.Send("position startpos moves e2e4 e2e4 d2d4\ngo depth 1\n");
+    std::vector<std::string> lines = engine.ReadThrough("bestmove");
+    EXPECT_EQ(lines.front(), "info string illegal move e2e4, the moves after it are left out");
+    const Position pos = PositionOf(START_FEN, "e2e4");
+    Move move;
+    EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// A fixed-depth search gives the same lines in both protocols: every line's
+// depth, score, node count and moves, and the move chosen.
+TEST(Uci, SameSearchAsUnderXboard) {
+    struct SameCase {
+        const char* szFen;
+        const char* szMoves;
+        int nDepth;
+    };
+    const SameCase cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 5},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", 7},
+        // the history counts: the knights go out and back twice
+        {START_FEN, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", 6},
+        {START_FEN, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3", 6},
+    };
+    for (const SameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szFen) + " moves " + c.szMoves);
+        FrontEnd xboard;
+        std::string moves = c.szMoves;
+        for (char& ch : moves)
+            if (ch == ' ') ch = '\n';
+        xboard.Send(std::string("setboard ") + c.szFen + "\nforce\n" + moves + (moves.empty() ? "" : "\n") + "sd " +
+                    std::to_string(c.nDepth) + "\ngo\n");
+        std::vector<std::string> xboardLines = xboard.ReadThrough("move ");
+        std::vector<std::string> fromXboard;
+        for (const std::string& line : xboardLines) {
+            ThinkingLine thought;
+            if (!IsThinkingLine(line, &thought)) continue;
+            std::string pv;
+            for (std::string move : thought.moves) {
+                for (char& ch : move) ch = (char)std::tolower((unsigned char)ch);
+                pv += (pv.empty() ? "" : " ") + move;
+            }
+            const char* szBound = thought.mark == '!' ? " lowerbound" : thought.mark == '?' ? " upperbound" : "";
+            fromXboard.push_back(std::to_string(thought.nDepth) + " cp " + std::to_string(thought.nScore) + szBound +
+                                 " nodes " + std::to_string(thought.nNodes) + " pv " + pv);
+        }
+
+        UciEngine uci;
+        std::string position = std::string("position fen ") + c.szFen;
+        if (*c.szMoves) position += std::string(" moves ") + c.szMoves;
+        std::vector<std::string> uciLines =
+            uci.Search("ucinewgame\n" + position + "\ngo depth " + std::to_string(c.nDepth) + "\n");
+        std::vector<std::string> fromUci;
+        for (const InfoLine& info : Infos(uciLines))
+            fromUci.push_back(std::to_string(info.nDepth) + " " + info.scoreKind + " " + std::to_string(info.nScore) +
+                              (info.bound.empty() ? "" : " " + info.bound) + " nodes " + std::to_string(info.nNodes) +
+                              " pv " + info.pv);
+        EXPECT_EQ(fromUci, fromXboard);
+        EXPECT_EQ("move " + BestMove(uciLines.back()), xboardLines.back());
+    }
+}
+
+// The options: the table's size, clearing it, the book, and unknown names.
+TEST(Uci, Options) {
+    UciEngine engine({.bBook = true});
+    engine.Send(
+        "setoption name Hash value 16\nsetoption name Clear Hash\nsetoption name Nonsense value 3\n"
+        "setoption name Move Overhead value 100\nsetoption name Ponder value true\nisready\n");
+    engine.ReadThrough("readyok");
+    const std::string log = engine.Log();
+    for (const char* szDone : {"< Finished setoption Hash = 16\n", "< Finished setoption Clear Hash = \n",
+                               "< option Nonsense unknown\n", "< Finished setoption Move Overhead = 100\n",
+                               "< Finished setoption Ponder = true\n"})
+        EXPECT_NE(log.find(szDone), std::string::npos) << szDone;
+
+    // The book answers a game move from the start position, and only with OwnBook on.
+    std::vector<std::string> lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
+    EXPECT_EQ(lines.size(), 1u) << lines.back();
+    EXPECT_NE(engine.Log().find("< book "), std::string::npos);
+    engine.Send("setoption name OwnBook value false\n");
+    lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
+    EXPECT_FALSE(Infos(lines).empty());
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+}  // namespace
