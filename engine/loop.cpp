@@ -48,6 +48,7 @@ void SetStartSettings() {
     bXboard = 0;
     bUci = 0;
     bFirstCommand = 1;
+    SetUciDefaults();
     nPollMask = 8191;
 }
 

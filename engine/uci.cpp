@@ -317,3 +317,10 @@ void HandleUciCommand() {
 }
 
 int BookAllowed() { return bOwnBook && bBookAllowed && bGameClock; }
+
+void SetUciDefaults() {
+    nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
+    bOwnBook = 1;
+    bBookAllowed = 1;
+    bGameClock = 0;
+}

@@ -7,3 +7,6 @@ void HandleUciCommand();
 // The engine's own book may answer: the OwnBook option is on, the game came
 // from the start position and go plays a game move (a clock or a move time).
 int BookAllowed();
+
+// The options as a run starts with them.
+void SetUciDefaults();

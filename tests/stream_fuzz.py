@@ -366,7 +366,9 @@ class Session:
         """The engine is to move and has seconds for it."""
         self.actions.append(f"engine {seconds:g}")
         if not self.unclaimed:
-            self._await(seconds, lambda line: self.unclaimed > 0, "no-move", "engine did not move")
+            # The game as we see it goes with the failure, to tell a desynchronised board from a stall.
+            where = f" (our board: {self.board.fen()})" if self.board is not None else ""
+            self._await(seconds, lambda line: self.unclaimed > 0, "no-move", "engine did not move" + where)
         self.unclaimed -= 1
         self.backlog = 0
 

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Deep counts would run for minutes without a poll: perft and divide get at
-// most depth 3. Everything else reaches the engine as it is.
+// most depth 3, and UCI's Hash option at most 3 megabytes. Everything else
+// reaches the engine as it is.
 static void LimitCounts(uint8_t* text, size_t size) {
     // Wherever the word stands (a line may begin after a piece's header or
     // where a long line is cut), the first number after it on its line
@@ -37,6 +38,7 @@ static void LimitCounts(uint8_t* text, size_t size) {
         size_t word = 0;
         if (size - i >= 5 && std::memcmp(text + i, "perft", 5) == 0) word = 5;
         if (size - i >= 6 && std::memcmp(text + i, "divide", 6) == 0) word = 6;
+        if (size - i >= 4 && std::memcmp(text + i, "Hash", 4) == 0) word = 4;
         if (!word) continue;
         size_t at = i + word;
         while (at < size && text[at] != '\n' && text[at] != 0 && !(text[at] >= '0' && text[at] <= '9')) at++;
@@ -53,14 +55,18 @@ static void LimitCounts(uint8_t* text, size_t size) {
 // What the start-up and the engine start leave, before the loop runs; the
 // settings file is not read, and what it sets stays at its defaults.
 static void StartEngineAfresh() {
-    if (transTable == nullptr) {
-        nHashEntries = 65536;  // one megabyte
+    // one megabyte, whatever size the last run's Hash option chose
+    if (transTable == nullptr || nHashEntries != 65536) {
+        if (transTable) ReleaseHashTables();
+        nHashEntries = 65536;
         if (!AllocateHashTables()) abort();
     }
     bKibitz = bLog = 0;
     nResign = nResignCount = nLastScore = 0;
     nLevelMoves = nFischerInc = 0;
     nRemainingClock = nMaxDepth = 0;
+    nMoveTime = 0;
+    nNodeLimit = 0;
     bSearchRunning = 0;  // a run may have ended inside a search
     SetStartSettings();
     ForgetInput();
