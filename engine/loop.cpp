@@ -209,7 +209,7 @@ static int Deepen(int rootMoves) {
         if (rootLine.nCount == 0 && savedLine.nCount == 0) {
             // no legal move; under UCI a pondering search too waits for its stop
             if (nEngineMode == ENGINE_ANALYZING || (bUci && nEngineMode == ENGINE_PONDERING))
-                WaitForCommand("<no legal moves ... waiting for command>\n", false);
+                WaitForCommand("<no legal moves ... waiting for command>\n", nEngineMode == ENGINE_PONDERING);
             break;
         }
         if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || nIterationDepth >= 5)) break;

@@ -214,10 +214,9 @@ static void HandlePosition() {
 // clock, its increment and moves to go the level, so that the usual rules
 // choose the thinking time.
 static void HandleGo() {
-    if (nEngineMode != ENGINE_IDLE) {
-        WriteLog("< go refused while searching\n");
-        return;
-    }
+    // A go before the last search has ended ends that one, with its bestmove.
+    if (DeferUntilStopped()) return;
+    bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
     int bInfinite = 0, bPonderSearch = 0;

@@ -189,6 +189,34 @@ TEST(Uci, SearchesThatWaitForTheFrontEnd) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// A go or a position while a search runs ends that search with its
+// bestmove first; a pondering search without a legal move waits like any other.
+TEST(Uci, CommandsThatEndARunningSearch) {
+    UciEngine engine;
+    engine.Send("position startpos\ngo infinite\n");
+    engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+    engine.Send("go depth 3\n");
+    engine.ReadThrough("bestmove");
+    std::vector<std::string> lines = engine.ReadThrough("bestmove");
+    ASSERT_FALSE(Infos(lines).empty());
+    EXPECT_EQ(Infos(lines).back().nDepth, 3);
+
+    engine.Send("go infinite\n");
+    engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+    engine.Send("position startpos moves d2d4\ngo depth 2\n");
+    engine.ReadThrough("bestmove");
+    lines = engine.ReadThrough("bestmove");
+    const Position pos = PositionOf(START_FEN, "d2d4");
+    Move move;
+    EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
+
+    engine.Send("position fen 7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1\ngo ponder\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"), std::vector<std::string>{"readyok"});
+    engine.Send("ponderhit\n");
+    EXPECT_EQ(engine.ReadThrough("bestmove").back(), "bestmove 0000");
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 // Castling, en passant and promotions in the position command, promotions in
 // the answer in lower case, no legal move, and mate scores in moves.
 TEST(Uci, PositionsAndScores) {
