@@ -1,0 +1,83 @@
+#!/bin/bash
+# Plays one short game under a real xboard (on a virtual display) against
+# fairymax, with our engine speaking UCI through the polyglot adapter and
+# pondering on. Checks from the saved game that it ended by the rules or by
+# adjudication: never by an illegal move of ours, our loss on time or our
+# engine going away; and from polyglot's log that the engine was really asked
+# to ponder and that the ponder search was then resolved (ponderhit or stop).
+# Usage: polyglot_match.sh <directory the engine runs from>
+set -u
+run_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+games="$work/games.pgn"
+ini="$work/vardeno.ini"
+adapter_log="$work/polyglot.log"
+
+xboard=$(command -v xboard || echo /usr/games/xboard)
+fairymax=$(command -v fairymax || echo /usr/games/fairymax)
+polyglot=$(command -v polyglot || echo /usr/games/polyglot)
+for program in "$xboard" "$fairymax" "$polyglot" xvfb-run; do
+    command -v "$program" > /dev/null || { echo "missing $program: scripts/setup --tests installs it"; exit 1; }
+done
+
+# The adapter starts the engine in its run folder, so that it finds its ini
+# and books there; the hash stays small, as the machine is shared (xboard's
+# "memory" command resizes it again, hence its own default below).
+cat > "$ini" <<EOF
+[PolyGlot]
+EngineDir = $run_dir
+EngineCommand = ./vardeno64
+Log = true
+LogFile = $adapter_log
+[Engine]
+Hash = 16
+EOF
+
+timeout 180 xvfb-run -a "$xboard" -fcp "$polyglot $ini" -fd "$work" -scp "$fairymax" \
+    -defaultHashSize 16 -matchMode true -matchGames 1 -timeControl 0:20 -timeIncrement 0 \
+    -autoCallFlag true -saveGameFile "$games" -saveSettingsOnExit false -popupExitMessage false -ponderNextMove true \
+    -debugMode true -nameOfDebugFile "$work/xboard.log" > "$work/xboard.out" 2>&1
+echo "xboard ended with status $?"
+
+status=0
+count=$(grep -c '^\[Result ' "$games" 2>/dev/null || echo 0)
+if [ "$count" -ne 1 ]; then
+    echo "expected 1 saved game, found $count"
+    status=1
+fi
+# Who had White, the result, and the comment before the result, which says
+# how the game ended. A fault counts only against our engine: a game it lost
+# by an illegal move, on time, or by going away; an unfinished game counts
+# against it too.
+verdicts=$(awk '
+    /^\[White / { white = ($0 ~ /Vardeno/) }
+    /^\[Result / { result = $2; gsub(/[]"]/, "", result) }
+    match($0, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/) {
+        ending = substr($0, RSTART, RLENGTH)
+        lost = (white && result == "0-1") || (!white && result == "1-0")
+        fault = result == "*" || (lost && tolower(ending) ~ /illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false/)
+        print (fault ? "FAULT " : "ok    ") (white ? "as White: " : "as Black: ") ending
+    }' "$games" 2>/dev/null)
+echo "$verdicts"
+if [ -z "$verdicts" ] || grep -q '^FAULT' <<< "$verdicts"; then
+    echo "the game ended by a fault of the engine"
+    status=1
+fi
+
+# Pondering through the adapter: at least one "go ... ponder" (the adapter
+# puts the word last), and at least one search ended by "ponderhit" or "stop".
+ponders=$(grep -c 'Adapter->Engine: go\( .*\)\? ponder\b' "$adapter_log" 2>/dev/null)
+hits=$(grep -c 'Adapter->Engine: ponderhit' "$adapter_log" 2>/dev/null)
+stops=$(grep -c 'Adapter->Engine: stop' "$adapter_log" 2>/dev/null)
+echo "polyglot sent go ponder ${ponders:-0} times, ponderhit ${hits:-0} times, stop ${stops:-0} times"
+if [ "${ponders:-0}" -eq 0 ] || [ $(( ${hits:-0} + ${stops:-0} )) -eq 0 ]; then
+    echo "the engine was never asked to ponder, or no ponder search was resolved"
+    status=1
+fi
+
+if [ $status -ne 0 ]; then
+    tail -n 40 "$work/xboard.log"
+    tail -n 40 "$adapter_log"
+fi
+exit $status
