@@ -7,6 +7,7 @@
 # to ponder and that the ponder search was then resolved (ponderhit or stop).
 # Usage: polyglot_match.sh <directory the engine runs from>
 set -u
+. "$(dirname "$0")/match_verdict.sh"
 run_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,29 +42,7 @@ timeout 180 xvfb-run -a "$xboard" -fcp "$polyglot $ini" -fd "$work" -scp "$fairy
 echo "xboard ended with status $?"
 
 status=0
-count=$(grep -c '^\[Result ' "$games" 2>/dev/null || echo 0)
-if [ "$count" -ne 1 ]; then
-    echo "expected 1 saved game, found $count"
-    status=1
-fi
-# Who had White, the result, and the comment before the result, which says
-# how the game ended. A fault counts only against our engine: a game it lost
-# by an illegal move, on time, or by going away; an unfinished game counts
-# against it too.
-verdicts=$(awk '
-    /^\[White / { white = ($0 ~ /Vardeno/) }
-    /^\[Result / { result = $2; gsub(/[]"]/, "", result) }
-    match($0, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/) {
-        ending = substr($0, RSTART, RLENGTH)
-        lost = (white && result == "0-1") || (!white && result == "1-0")
-        fault = result == "*" || (lost && tolower(ending) ~ /illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false/)
-        print (fault ? "FAULT " : "ok    ") (white ? "as White: " : "as Black: ") ending
-    }' "$games" 2>/dev/null)
-echo "$verdicts"
-if [ -z "$verdicts" ] || grep -q '^FAULT' <<< "$verdicts"; then
-    echo "the game ended by a fault of the engine"
-    status=1
-fi
+judge_games "$games" 1 || status=1
 
 # Pondering through the adapter: at least one "go ... ponder" (the adapter
 # puts the word last), and at least one search ended by "ponderhit" or "stop".

@@ -5,6 +5,7 @@
 # illegal move of ours, our loss on time or our engine going away.
 # Usage: xboard_match.sh <directory the engine runs from>
 set -u
+. "$(dirname "$0")/match_verdict.sh"
 run_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,29 +30,7 @@ play false -fcp ./vardeno64 -fd "$run_dir" -scp "$fairymax"
 play true -fcp "$fairymax" -scp ./vardeno64 -sd "$run_dir"
 
 status=0
-count=$(grep -c '^\[Result ' "$games" 2>/dev/null || echo 0)
-if [ "$count" -ne 2 ]; then
-    echo "expected 2 saved games, found $count"
-    status=1
-fi
-# Each game: who had White, the result, and the comment before the result,
-# which says how the game ended. A fault counts only against our engine: a
-# game it lost by an illegal move, on time, or by going away; an unfinished
-# game counts against it too.
-verdicts=$(awk '
-    /^\[White / { white = ($0 ~ /Vardeno/) }
-    /^\[Result / { result = $2; gsub(/[]"]/, "", result) }
-    match($0, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/) {
-        ending = substr($0, RSTART, RLENGTH)
-        lost = (white && result == "0-1") || (!white && result == "1-0")
-        fault = result == "*" || (lost && tolower(ending) ~ /illegal|time|forfeit|crash|exit|disconnect|abort|unexpected|false/)
-        print (fault ? "FAULT " : "ok    ") (white ? "as White: " : "as Black: ") ending
-    }' "$games" 2>/dev/null)
-echo "$verdicts"
-if [ -z "$verdicts" ] || grep -q '^FAULT' <<< "$verdicts"; then
-    echo "a game ended by a fault of the engine"
-    status=1
-fi
+judge_games "$games" 2 || status=1
 if [ $status -ne 0 ]; then
     tail -n 40 "$work"/xboard-*.log
 fi
