@@ -45,7 +45,7 @@ RUN_FILES = ["Vardeno.ini", "mainbook.bin", "tourbook.bin", "random1.bin", "rand
 MOVE_LINE = re.compile(r"^move\s+(\S+)\s*$")
 THINKING_LINE = re.compile(r"^\s*\d+\s+-?\d+\s+\d+\s+\d+\s+(.*)$")  # depth score time nodes line
 EVAL_LINE = re.compile(r"static evaluation of (.+?) = -?\d+")
-EVAL_REFUSED = re.compile(r"\beval\b")  # a refusal names the command; the trace lines say "Eval ="
+EVAL_REFUSED = re.compile(r"^eval command not handled")  # the trace's lines hold "eval" too ("after pawn eval")
 SANITIZER = re.compile(r"AddressSanitizer|runtime error:|LeakSanitizer")
 UCI_MOVE = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
