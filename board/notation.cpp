@@ -1,5 +1,6 @@
 #include "board/notation.h"
 
+#include <cctype>
 #include <cstdio>
 #include <strings.h>
 
@@ -38,4 +39,10 @@ int MatchInputMove(const Position& pos, const char* szInput, Move& result) {
         }
     }
     return 0;
+}
+
+char* UciMoveText(char* szText, const Move& move) {
+    MoveToText(szText, move, 0);
+    for (char* p = szText; *p; p++) *p = (char)tolower((unsigned char)*p);
+    return szText;
 }

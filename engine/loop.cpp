@@ -239,13 +239,6 @@ static int Deepen(int rootMoves) {
     return score;
 }
 
-// UCI move text: the promotion letter in lower case.
-char* UciMoveText(char* szText, const Move& move) {
-    MoveToText(szText, move, 0);
-    for (char* p = szText; *p; p++) *p = (char)tolower((unsigned char)*p);
-    return szText;
-}
-
 // Of a thousand transposition-table slots, how many hold an entry.
 static int HashFull() {
     const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;

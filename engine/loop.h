@@ -43,6 +43,3 @@ void TakeBackPonderMove();
 // poll inside it): the material counters then belong to the search.
 void BeginGameChange();
 void EndGameChange();
-
-// The move as UCI writes it (promotion letter in lower case); returns szText.
-char* UciMoveText(char* szText, const Move& move);

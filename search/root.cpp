@@ -1,7 +1,6 @@
 #include "search/root.h"
 
 #include <cassert>
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -165,9 +164,8 @@ void FormatUciInfo(char* szText, int score, const char* szMark, uint32_t elapsed
     // The moves that fit with the line end; a mating line ends with the mating move.
     for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
         char szMove[16];
-        MoveToText(szMove + 1, rootLine.moves[i], 0);
+        UciMoveText(szMove + 1, rootLine.moves[i]);
         szMove[0] = ' ';
-        for (char* p = szMove; *p; p++) *p = (char)std::tolower((unsigned char)*p);
         if (std::strlen(szText) + std::strlen(szMove) + 2 >= (size_t)THINKING_TEXT_SIZE) break;
         Append(szText, szMove);
     }

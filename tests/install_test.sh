@@ -32,7 +32,9 @@ for file in "bin/$program" share/vardeno/Vardeno.ini share/vardeno/mainbook.bin 
 done
 [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 
-# xboard turns "cd FOLDER;PROGRAM" into PROGRAM started in FOLDER.
+# xboard reads the file only when its first line is the engine-list header
+# "plugin spec 0.0" (Debian's fairymax.eng begins the same way), and turns
+# "cd FOLDER;PROGRAM" into PROGRAM started in FOLDER.
 engine_list=$prefix/share/games/plugins/xboard/vardeno.eng
 if [ -f "$engine_list" ]; then
     expected=$(printf 'plugin spec 0.0\ncd %s;%s\nchess' "$run_dir" "$prefix/bin/$program")
