@@ -32,7 +32,7 @@ static int bInputEnded;   // read(2) has reported the end of input
 // reads our output.
 [[noreturn]] static void EndOnLostFrontEnd() {
     CloseLog();
-    EndProcess(255);
+    EndProcess(-1);
 }
 
 static void CheckOutput() {
@@ -158,9 +158,9 @@ void OpenLog() {
         for (int suffix = 1; suffix <= MAX_LOG_SUFFIX && !logFile; suffix++) {
             char szName[64];
             if (suffix == 1)
-                snprintf(szName, sizeof szName, "logs/Vardeno-%lld.log", seconds);
+                snprintf(szName, sizeof szName, "logs" PATH_SEPARATOR "Vardeno-%lld.log", seconds);
             else
-                snprintf(szName, sizeof szName, "logs/Vardeno-%lld-%d.log", seconds, suffix);
+                snprintf(szName, sizeof szName, "logs" PATH_SEPARATOR "Vardeno-%lld-%d.log", seconds, suffix);
             logFile = CreateNewFile(szName);
             if (!logFile && errno != EEXIST) break;
         }

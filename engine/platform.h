@@ -21,7 +21,19 @@ int InputIsConsole();
 void DiscardConsoleInput();
 
 // Milliseconds from a fixed moment, wrapping at 2^32; never runs backwards.
+// On Windows it is the system's own counter of that name.
+#ifdef _WIN32
+extern "C" __declspec(dllimport) unsigned long __stdcall GetTickCount(void);
+#else
 uint32_t GetTickCount();
+#endif
+
+// Between a folder and a file in the paths the engine makes.
+#ifdef _WIN32
+#define PATH_SEPARATOR "\\"
+#else
+#define PATH_SEPARATOR "/"
+#endif
 
 // 0 when the folder exists afterwards, -1 when it could not be made.
 int CreateFolder(const char* szPath);

@@ -27,15 +27,20 @@ struct HashEntry {
 };
 
 // One slot of the evaluation table: the side to move's score before clamping.
+// Every slot is 16 bytes on every build: a 32-bit build aligns the key to 4
+// bytes only and would pack these into 12, giving another number of slots
+// for the same memory and another search.
 struct EvalHashEntry {
     uint64_t key;
     int16_t score;
+    uint8_t unused[6];
 };
 
 // One slot of the pawn table: the pawn-structure score, White's view.
 struct PawnHashEntry {
     uint64_t key;        // pawn key: pawns, kings, rooks and queens
     int16_t score;
+    uint8_t unused[6];
 };
 
 static_assert(sizeof(HashEntry) == 16 && sizeof(EvalHashEntry) == 16 && sizeof(PawnHashEntry) == 16);

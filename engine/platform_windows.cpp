@@ -1,0 +1,151 @@
+#include "engine/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+// Standard input is read on a thread of its own, whatever it is: a console,
+// a pipe or a disk file. The thread blocks in ReadFile and hands what it read
+// to the engine through a buffer, so the engine's poll only looks at that
+// buffer. Peeking a pipe does not work everywhere (a Unix pipe under wine
+// refuses the peek), a disk file cannot be peeked at all, and a key test at a
+// console says a key was pressed long before its line is complete; a blocking
+// read works on all three.
+
+const DWORD READ_CHUNK = 4096;
+const DWORD INPUT_QUEUE_SIZE = 1 << 16;
+
+static HANDLE hInput;
+static CRITICAL_SECTION queueLock;
+static CONDITION_VARIABLE queueChanged;
+static char inputQueue[INPUT_QUEUE_SIZE];
+static DWORD queueStart;   // first byte not yet handed over
+static DWORD queueCount;   // bytes waiting
+static int bQueueEnded;    // the reader saw the end of input
+static int bQueueFailed;   // ... and it was a read error, not the end
+static INIT_ONCE readerStarted = INIT_ONCE_STATIC_INIT;
+
+static DWORD WINAPI ReadInputThread(LPVOID) {
+    char chunk[READ_CHUNK];
+    for (;;) {
+        DWORD n = 0;
+        BOOL ok = ReadFile(hInput, chunk, READ_CHUNK, &n, nullptr);
+        EnterCriticalSection(&queueLock);
+        if (!ok || n == 0) {
+            // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: that
+            // is its end, as a disk file's is a read of nothing.
+            DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+            bQueueEnded = 1;
+            bQueueFailed = error != ERROR_SUCCESS && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
+            WakeAllConditionVariable(&queueChanged);
+            LeaveCriticalSection(&queueLock);
+            return 0;
+        }
+        for (DWORD done = 0; done < n;) {
+            while (queueCount == INPUT_QUEUE_SIZE) SleepConditionVariableCS(&queueChanged, &queueLock, INFINITE);
+            while (done < n && queueCount < INPUT_QUEUE_SIZE) {
+                inputQueue[(queueStart + queueCount) % INPUT_QUEUE_SIZE] = chunk[done++];
+                queueCount++;
+            }
+            WakeAllConditionVariable(&queueChanged);
+        }
+        LeaveCriticalSection(&queueLock);
+    }
+}
+
+static BOOL CALLBACK StartReader(PINIT_ONCE, PVOID, PVOID*) {
+    InitializeCriticalSection(&queueLock);
+    InitializeConditionVariable(&queueChanged);
+    hInput = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE thread = CreateThread(nullptr, 0, ReadInputThread, nullptr, 0, nullptr);
+    if (thread) {
+        CloseHandle(thread);
+    } else {
+        bQueueEnded = bQueueFailed = 1;
+    }
+    return TRUE;
+}
+
+static void EnsureReader() { InitOnceExecuteOnce(&readerStarted, StartReader, nullptr, nullptr); }
+
+int PollInput() {
+    EnsureReader();
+    EnterCriticalSection(&queueLock);
+    int ready = queueCount > 0 || bQueueEnded;
+    LeaveCriticalSection(&queueLock);
+    return ready;
+}
+
+int ReadInput(char* buffer, int size) {
+    EnsureReader();
+    EnterCriticalSection(&queueLock);
+    while (queueCount == 0 && !bQueueEnded) SleepConditionVariableCS(&queueChanged, &queueLock, INFINITE);
+    int n = 0;
+    while (n < size && queueCount > 0) {
+        buffer[n++] = inputQueue[queueStart];
+        queueStart = (queueStart + 1) % INPUT_QUEUE_SIZE;
+        queueCount--;
+    }
+    if (n == 0 && bQueueFailed) n = -1;
+    WakeAllConditionVariable(&queueChanged);
+    LeaveCriticalSection(&queueLock);
+    return n;
+}
+
+// A console answers the console-mode call; a pipe or a file does not.
+int InputIsConsole() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+// At a console: no window or mouse events among the keys, and nothing typed
+// before the engine was ready.
+void DiscardConsoleInput() {
+    HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(console, &mode)) return;
+    SetConsoleMode(console, mode & ~(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+    FlushConsoleInputBuffer(console);
+}
+
+int CreateFolder(const char* szPath) {
+    if (CreateDirectoryA(szPath, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    return -1;
+}
+
+FILE* CreateNewFile(const char* szPath) {
+    int fd = _open(szPath, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* file = _fdopen(fd, "w");
+    if (!file) _close(fd);
+    return file;
+}
+
+void EndProcess(int status) { exit(status); }
+
+// Writing to a pipe nobody reads fails with an error on Windows; there is no
+// signal to ignore.
+void IgnoreBrokenPipe() {}
+
+const SIZE_T ENGINE_STACK_SIZE = 64u << 20;
+
+static DWORD WINAPI RunProcedure(LPVOID procedure) {
+    ((void (*)())procedure)();
+    return 0;
+}
+
+void RunWithLargeStack(void (*procedure)()) {
+    HANDLE thread = CreateThread(nullptr, ENGINE_STACK_SIZE, RunProcedure, (LPVOID)procedure,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        // No thread to be had: the process stack has to do.
+        procedure();
+        return;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
