@@ -43,7 +43,10 @@ static DWORD WINAPI ReadInputThread(LPVOID) {
             bQueueFailed = error != ERROR_SUCCESS && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
             WakeAllConditionVariable(&queueChanged);
             LeaveCriticalSection(&queueLock);
-            return 0;
+            // The thread stays until the process ends: under wine, a thread
+            // that ends while the engine ends the process can get the whole
+            // process killed before it reports its exit status.
+            for (;;) Sleep(INFINITE);
         }
         for (DWORD done = 0; done < n;) {
             while (queueCount == INPUT_QUEUE_SIZE) SleepConditionVariableCS(&queueChanged, &queueLock, INFINITE);

@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -58,16 +55,18 @@ struct WorkingDir {
     ~WorkingDir() { fs::current_path(saved); }
 };
 
-fs::path MakeTempDir() {
-    char szTemplate[] = "/tmp/vardeno-book-XXXXXX";
-    if (!mkdtemp(szTemplate)) abort();
-    return szTemplate;
-}
+// A fresh folder, removed when the record goes. A BookDir holds it before
+// its working directory, so that it goes last: Windows removes no folder
+// that a process works in.
+struct TempFolder {
+    fs::path path = front_end::MakeTempDir("vardeno-book");
+    ~TempFolder() { fs::remove_all(path); }
+};
 
 struct BookDir {
-    fs::path path = MakeTempDir();
+    TempFolder folder;
+    fs::path path = folder.path;
     WorkingDir working{path};
-    ~BookDir() { fs::remove_all(path); }
     // Names of the files in the directory, sorted.
     std::string Files() const {
         std::set<std::string> names;
@@ -395,6 +394,7 @@ TEST(BookWriter, DataTheFormatCannotHold) {
     }
 }
 
+#if FRONT_END_RUNS_PROGRAMS
 struct CommandCase {
     const char* szArguments;
     int nStatus;
@@ -421,7 +421,8 @@ TEST(BookWriter, CommandLine) {
         WriteFile("b.txt", "d2d4 d7d5\ne2e4 c7c5\n");
         WriteFile("bad.txt", "e2e4\ne2e5\n");
         WriteFile("t.txt", "c2c4 e7e5\n");
-        std::string command = std::string("'" MAKEBOOK_EXE "' ") + c.szArguments + " >output.txt 2>errors.txt";
+        std::string command = front_end::ShellCommand(front_end::BookTool()) + " " + c.szArguments +
+                              " >output.txt 2>errors.txt";
         int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.nStatus);
         std::string errors = ReadFile("errors.txt");
@@ -438,6 +439,7 @@ TEST(BookWriter, CommandLine) {
         EXPECT_EQ(fs::file_size("out/random2.bin"), 4480u);
     }
 }
+#endif  // FRONT_END_RUNS_PROGRAMS
 
 // ---------------------------------------------------------------------------
 // Probing books the tool made
@@ -633,7 +635,7 @@ std::set<std::string> FirstMoves(const char* szFile) {
 }
 
 TEST(BookDefault, AnswersFromTheInitialPosition) {
-    WorkingDir working(VARDENO_RUN_DIR);
+    WorkingDir working(front_end::RunDir());
     InitBook();
     std::map<std::string, int> counts = ChoiceCounts(START_FEN);
     std::set<std::string> tourMoves = FirstMoves("tour-lines.txt");
@@ -665,12 +667,13 @@ TEST(BookDefault, AnswersFromTheInitialPosition) {
     nFixedBookRandom = -1;
 }
 
+#if FRONT_END_RUNS_PROGRAMS
 // The engine, started where the build put it, answers new and go with a book
 // move and logs it.
 TEST(BookDefault, EnginePlaysABookMove) {
     front_end::WorkDir dir("logfile=1\n");
     for (const char* szName : front_end::BOOK_FILES)
-        fs::copy_file(fs::path(VARDENO_RUN_DIR) / szName, dir.path / szName);
+        fs::copy_file(front_end::RunDir() / szName, dir.path / szName);
     front_end::ProgramRun run = front_end::RunProgram(dir.path, "", "xboard\nnew\ngo\nquit\n");
     EXPECT_EQ(run.nStatus, 0);
     const std::string& output = run.out;
@@ -681,5 +684,6 @@ TEST(BookDefault, EnginePlaysABookMove) {
     EXPECT_EQ(FirstMoves("tour-lines.txt").count(played[1].str()), 1u) << played[1];
     EXPECT_NE(log.find("< book move " + played[1].str() + "\n"), std::string::npos) << log;
 }
+#endif  // FRONT_END_RUNS_PROGRAMS
 
 }  // namespace

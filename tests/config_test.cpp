@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "egtb/egtb.h"
 #include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/search.h"
+#include "tests/front_end.h"
 
 namespace {
 
@@ -75,9 +74,7 @@ const ConfigCase configCases[] = {
 class ConfigTest : public testing::Test {
 protected:
     void SetUp() override {
-        char szTemplate[] = "/tmp/vardeno-config-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        dir = szTemplate;
+        dir = front_end::MakeTempDir("vardeno-config");
         oldDir = std::filesystem::current_path();
         saved = {bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder};
     }
@@ -93,7 +90,7 @@ protected:
 
     void Read(const std::string* text) {
         if (text) {
-            FILE* file = fopen((dir / "Vardeno.ini").c_str(), "wb");
+            FILE* file = fopen((dir / "Vardeno.ini").string().c_str(), "wb");
             ASSERT_NE(file, nullptr);
             fwrite(text->data(), 1, text->size(), file);
             fclose(file);

@@ -232,6 +232,19 @@ TEST(Console, Sessions) {
     }
 }
 
+// quit ends the program with status 0 every time, however its input thread
+// stands at that moment. Under wine the Windows program was once killed now
+// and then instead, when its input reader ended at the end of the input while
+// quit ended the process: a few sessions in a row catch that.
+TEST(Console, QuitEndsWithStatusZeroEveryTime) {
+    for (int i = 0; i < 40; i++) {
+        SCOPED_TRACE(i);
+        Session session = RunSession("resign=0\n", "xboard\nperft 2\nquit\n");
+        EXPECT_EQ(session.output, "perft 2 = 400 in time T\n");
+        ASSERT_EQ(session.nStatus, 0);
+    }
+}
+
 TEST(Console, SettingsFileFoundPrintsNoNotice) {
     Session session = RunSession("resign=0\n", "xboard\nexit\n");
     EXPECT_EQ(session.output, "");
@@ -335,7 +348,7 @@ TEST(Console, LogFile) {
     for (const auto& entry : fs::directory_iterator(fe.dir.path / "logs")) logs.push_back(entry.path());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("Vardeno-[0-9]+\\.log")));
-    std::string log = ReadFile(logs[0]);
+    std::string log = ReadEngineFile(logs[0]);
     EXPECT_EQ(log.substr(0, log.find('\n') + 1),
               "log=1, kibitz=0, resign=0, hashsize=8388608, egtbcomp=4, egtbfolder=\n");
     EXPECT_NE(log.find("> Received xboard\nHandling Command xboard\n"), std::string::npos);
@@ -364,7 +377,7 @@ TEST(Console, LogNamesNeverClash) {
     int earlier = 0;
     std::vector<std::string> newer;
     for (const auto& entry : fs::directory_iterator(dir.path / "logs")) {
-        const std::string log = ReadFile(entry.path());
+        const std::string log = ReadEngineFile(entry.path());
         if (log == "earlier run\n") {
             earlier++;
             continue;

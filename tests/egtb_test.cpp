@@ -270,7 +270,8 @@ TEST(InitTablebases, DamagedFilesAreRefused) {
         front_end::WorkDir root(nullptr);
         fs::copy(Folder(4), root.path / "a");
         c.damage(root.path);
-        std::string line = "tablebase file " + (root.path / c.szRefused).string() + " refused (" + c.szReason +
+        // the path as the engine makes it: the folder as the setting gives it, "/", the file
+        std::string line = "tablebase file " + root.path.string() + "/" + c.szRefused + " refused (" + c.szReason +
                            "), playing without tablebases\n";
         Tablebases tablebases(Setting(root.path, c.szFolders), c.nScheme);
         EXPECT_EQ(tablebases.output, "# " + line);
@@ -453,6 +454,7 @@ TEST(MakeProbeLists, SixteenMenASideAtMost) {
     EXPECT_EQ(ProbeTablebases(pos, 0), 1);
 }
 
+#if FRONT_END_RUNS_PROGRAMS
 // ---------------------------------------------------------------------------
 // The engine program without usable tablebases
 
@@ -521,9 +523,11 @@ TEST(TablebaseProgram, RefusesADamagedFileAndPlays) {
     EXPECT_EQ(front_end::WaitForExit(run), 0);
 
     std::string log;
-    for (const auto& entry : fs::directory_iterator(dir.path / "logs")) log += ReadFile(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir.path / "logs"))
+        log += front_end::ReadEngineFile(entry.path());
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find("man test"), std::string::npos) << log;
 }
+#endif  // FRONT_END_RUNS_PROGRAMS
 
 }  // namespace

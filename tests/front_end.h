@@ -4,31 +4,144 @@
 // of its own through pipes, writes lines to it and reads its lines with a time
 // limit, so that a hung engine fails a test instead of hanging it; and it reads
 // the thinking lines the engine prints.
+//
+// The environment may name other programs than the ones this build made, so
+// that the same tests drive another build's programs: VARDENO_ENGINE (the
+// engine), VARDENO_MAKEBOOK (the book tool), VARDENO_RUN_DIR (the run folder
+// with the books), and VARDENO_LAUNCHER, words separated by blanks that start
+// every program, e.g. "/usr/lib/wine/wine64" for a Windows program. Unset or
+// empty, the tests run this build's programs directly.
+//
+// Starting programs takes POSIX calls. A Windows test program keeps only the
+// parts that run in its own process (FRONT_END_RUNS_PROGRAMS is 0 there); the
+// Windows programs are driven from a Linux test program instead.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define FRONT_END_RUNS_PROGRAMS 0
+#else
+#define FRONT_END_RUNS_PROGRAMS 1
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "engine/console.h"
 
 namespace front_end {
 
 namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, named after the
+// stem and a random part; the caller removes it.
+inline fs::path MakeTempDir(const std::string& stem) {
+    static std::mt19937 random{std::random_device{}()};
+    const fs::path temp = fs::temp_directory_path();
+    for (;;) {
+        char szPart[16];
+        snprintf(szPart, sizeof szPart, "%08x", (unsigned)random());
+        fs::path path = temp / (stem + "-" + szPart);
+        if (fs::create_directory(path)) return path;
+    }
+}
+
+// A fresh working directory, with a Vardeno.ini of the given text unless null.
+struct WorkDir {
+    fs::path path;
+    explicit WorkDir(const char* szIni) : path(MakeTempDir("vardeno-console")) {
+        if (szIni) std::ofstream(path / "Vardeno.ini", std::ios::binary) << szIni;
+    }
+    ~WorkDir() { fs::remove_all(path); }
+};
+
+// The setting from the environment, or the default when it is unset or empty.
+inline std::string FromEnvironment(const char* szName, const char* szDefault) {
+    const char* szValue = std::getenv(szName);
+    return szValue && *szValue ? szValue : szDefault;
+}
+
+inline std::string EngineProgram() { return FromEnvironment("VARDENO_ENGINE", VARDENO_EXE); }
+inline std::string BookTool() { return FromEnvironment("VARDENO_MAKEBOOK", MAKEBOOK_EXE); }
+inline fs::path RunDir() { return FromEnvironment("VARDENO_RUN_DIR", VARDENO_RUN_DIR); }
+
+// The words that go before a program's name to start it; none by default.
+inline std::vector<std::string> Launcher() {
+    std::istringstream words(FromEnvironment("VARDENO_LAUNCHER", ""));
+    std::vector<std::string> launcher;
+    std::string word;
+    while (words >> word) launcher.push_back(word);
+    return launcher;
+}
+
+// A Windows program ends its lines of text with CR LF, on its output and in
+// the files it writes.
+inline bool IsWindowsProgram(const std::string& program) {
+    return program.size() > 4 && (program.compare(program.size() - 4, 4, ".exe") == 0 ||
+                                  program.compare(program.size() - 4, 4, ".EXE") == 0);
+}
+
+// Text the engine wrote, with the line ends a Linux program writes; a lone
+// CR stays, it is no line end.
+inline std::string EngineText(std::string text) {
+    static const bool bCrLf = IsWindowsProgram(EngineProgram());
+    if (!bCrLf) return text;
+    size_t to = 0;
+    for (size_t from = 0; from < text.size(); from++)
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) text[to++] = text[from];
+    text.resize(to);
+    return text;
+}
+
+// Elapsed times differ from run to run.
+inline std::string MaskTimes(const std::string& text) {
+    return std::regex_replace(text, std::regex("in time [0-9]+"), "in time T");
+}
+
+inline std::string Banner() {
+    char szTitle[64];
+    snprintf(szTitle, sizeof szTitle, "# %s - %9s #\n", VERSION_NAME, BUILD_DATE);
+    return std::string("\n#---------------------------------#\n") + szTitle + BANNER_BITS_LINE +
+           "#---------------------------------#\n\nfeature done=0\n\n";
+}
+
+inline const char* const NOT_FOUND = "# Vardeno.ini initialization file not found!\n";
+
+inline size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A file the engine wrote (its log, what it said on its error stream).
+inline std::string ReadEngineFile(const fs::path& path) { return EngineText(ReadFile(path)); }
+
+// The books the build made; without them the engine searches every move.
+inline const char* const BOOK_FILES[] = {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"};
+
+#if FRONT_END_RUNS_PROGRAMS
 
 inline const int TIMEOUT_MS = 30000;  // only a hung engine gets near this
 
@@ -39,22 +152,16 @@ struct EngineRun {
     std::string output;  // read so far and not yet taken as a line
 };
 
-// A fresh working directory, with a Vardeno.ini of the given text unless null.
-struct WorkDir {
-    fs::path path;
-    explicit WorkDir(const char* szIni) {
-        char szTemplate[] = "/tmp/vardeno-console-XXXXXX";
-        if (!mkdtemp(szTemplate)) abort();
-        path = szTemplate;
-        if (szIni) std::ofstream(path / "Vardeno.ini", std::ios::binary) << szIni;
-    }
-    ~WorkDir() { fs::remove_all(path); }
-};
-
 // Starts the engine in the directory with pipes for its input and output; or,
 // given a file of commands, with that file for its input and its output thrown away.
 inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& commands = {}) {
     signal(SIGPIPE, SIG_IGN);
+    // the whole command line before the fork: the child only swaps descriptors
+    std::vector<std::string> words = Launcher();
+    words.push_back(EngineProgram());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const bool bPipes = commands.empty();
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (bPipes) {
@@ -84,7 +191,7 @@ inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& com
             close(in[1]);
             close(out[0]);
         }
-        execl(VARDENO_EXE, VARDENO_EXE, (char*)nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (!bPipes) {
@@ -113,7 +220,11 @@ inline bool ReadMore(EngineRun& run) {
     char buffer[4096];
     ssize_t n = read(run.fromEngine, buffer, sizeof buffer);
     if (n <= 0) return false;
+    // a CR that ended the last piece may be the first half of a line end
+    size_t from = run.output.size();
+    if (from > 0 && run.output[from - 1] == '\r') from--;
     run.output.append(buffer, n);
+    run.output.replace(from, std::string::npos, EngineText(run.output.substr(from)));
     return true;
 }
 
@@ -171,20 +282,6 @@ inline int WaitForExit(EngineRun& run) {
     return nExit;
 }
 
-// Elapsed times differ from run to run.
-inline std::string MaskTimes(const std::string& text) {
-    return std::regex_replace(text, std::regex("in time [0-9]+"), "in time T");
-}
-
-inline std::string Banner() {
-    char szTitle[64];
-    snprintf(szTitle, sizeof szTitle, "# %s - %9s #\n", VERSION_NAME, BUILD_DATE);
-    return std::string("\n#---------------------------------#\n") + szTitle + BANNER_BITS_LINE +
-           "#---------------------------------#\n\nfeature done=0\n\n";
-}
-
-inline const char* const NOT_FOUND = "# Vardeno.ini initialization file not found!\n";
-
 struct Session {
     std::string output;  // after the banner and the first prompt
     int nStatus;
@@ -205,19 +302,6 @@ inline Session RunSession(const char* szIni, const std::string& input) {
     return session;
 }
 
-inline size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-    return count;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The program run to its end in the directory, with the arguments and its
 // input from a file (so that it ends at the end of the input at the latest).
 struct ProgramRun {
@@ -229,10 +313,26 @@ struct ProgramRun {
 
 inline const int PROGRAM_LIMIT_SECONDS = 600;  // a whole bench in the sanitizer build stays far below
 
+// The text as one word of the shell.
+inline std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// The shell's command that starts the program through the launcher; the
+// arguments follow.
+inline std::string ShellCommand(const std::string& program) {
+    std::string command;
+    for (const std::string& word : Launcher()) command += ShellWord(word) + " ";
+    return command + ShellWord(program);
+}
+
 inline ProgramRun RunProgram(const fs::path& dir, const std::string& arguments, const std::string& input = "") {
     std::ofstream(dir / "input.txt", std::ios::binary) << input;
-    const std::string command = "cd '" + dir.string() + "' && exec timeout " + std::to_string(PROGRAM_LIMIT_SECONDS) +
-                                " '" VARDENO_EXE "' " + arguments + " < input.txt 2> err.txt";
+    const std::string command = "cd " + ShellWord(dir.string()) + " && exec timeout " +
+                                std::to_string(PROGRAM_LIMIT_SECONDS) + " " + ShellCommand(EngineProgram()) + " " +
+                                arguments + " < input.txt 2> err.txt";
     ProgramRun run{-1, "", "", ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -244,9 +344,10 @@ inline ProgramRun RunProgram(const fs::path& dir, const std::string& arguments, 
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
     const int status = pclose(pipe);
     run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(dir / "err.txt");
+    run.out = EngineText(run.out);
+    run.err = ReadEngineFile(dir / "err.txt");
     if (fs::exists(dir / "logs"))
-        for (const auto& entry : fs::directory_iterator(dir / "logs")) run.log += ReadFile(entry.path());
+        for (const auto& entry : fs::directory_iterator(dir / "logs")) run.log += ReadEngineFile(entry.path());
     return run;
 }
 
@@ -257,9 +358,6 @@ inline ProgramRun RunProgram(const fs::path& dir, const std::string& arguments, 
 using LinePredicate = std::function<bool(const std::string&)>;
 
 inline const size_t MAX_LINES = 100000;  // far more than any case prints
-
-// The books the build made; without them the engine searches every move.
-inline const char* const BOOK_FILES[] = {"mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"};
 
 struct FrontEndSetup {
     bool bSettingsFile = true;  // write Vardeno.ini; without it the engine says so before its banner
@@ -278,7 +376,7 @@ struct FrontEnd {
     explicit FrontEnd(const FrontEndSetup& setup = {})
         : dir(setup.bSettingsFile ? ((setup.bLog ? "logfile=1\n" : "") + setup.settings).c_str() : nullptr) {
         if (setup.bBook)
-            for (const char* szFile : BOOK_FILES) fs::copy_file(fs::path(VARDENO_RUN_DIR) / szFile, dir.path / szFile);
+            for (const char* szFile : BOOK_FILES) fs::copy_file(RunDir() / szFile, dir.path / szFile);
         StartEngine(run, dir.path);
         if (!setup.bXboard) return;
         Send("xboard\n");
@@ -333,7 +431,7 @@ struct FrontEnd {
     // The log is whole only up to the last command answered: the engine
     // sends a move before it logs it.
     std::string Log() const {
-        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadFile(entry.path());
+        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadEngineFile(entry.path());
         return "";
     }
 
@@ -348,6 +446,8 @@ struct FrontEnd {
         return End();
     }
 };
+
+#endif  // FRONT_END_RUNS_PROGRAMS
 
 // ---------------------------------------------------------------------------
 // Thinking lines: depth, score, time and nodes in fixed columns; the expected
