@@ -156,6 +156,11 @@ compare() {  # reference output, output, what
     fi
 }
 
+# The bench runs beside the sessions: an emulated program spends most of its
+# time starting, and the machine has a second core.
+(cd "$work/program" && timeout "$RUN_LIMIT" "${launcher[@]}" "./$name" bench < /dev/null) > "$work/bench.out" 2>&1 &
+bench_run=$!
+
 # The reference first: it must play every search out and answer the last
 # command, or the session is no test.
 reference_status=$(run reference session "$work/reference.out")
@@ -165,7 +170,7 @@ moves=$(grep -c '^move ' "$work/reference.out")
 tail -n 1 "$work/reference.out" | grep -q '^perft 3 = ' || fail "the reference did not answer the last command"
 if grep -E 'not handled|Illegal|Error' "$work/reference.out"; then fail "the reference refused a command"; fi
 grep -q "^1-0 {Checkmate}" "$work/reference.out" || fail "the reference announced no mate"
-[ $status -eq 0 ] || { cat "$work/reference.out"; exit 1; }
+[ $status -eq 0 ] || { cat "$work/reference.out"; wait $bench_run; exit 1; }
 
 # The session without quit: every command answered, then the end of input ends it.
 started=$(date +%s)
@@ -195,10 +200,9 @@ if [ $one_session -eq 0 ]; then
 fi
 
 # The bench signature.
-started=$(date +%s)
-(cd "$work/program" && timeout "$RUN_LIMIT" "${launcher[@]}" "./$name" bench < /dev/null) > "$work/bench.out" 2>&1
+wait $bench_run
 bench=$(tail -n 1 "$work/bench.out" | tr -d '\r')
-echo "$name bench in $(($(date +%s) - started)) s: $bench"
+echo "$name bench: $bench"
 [ "$bench" = "Bench: $signature" ] || fail "$name bench prints \"$bench\", not \"Bench: $signature\""
 
 [ $status -eq 0 ] && echo "$name behaves like the reference"
