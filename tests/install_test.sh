@@ -32,12 +32,14 @@ for file in "bin/$program" share/vardeno/Vardeno.ini share/vardeno/mainbook.bin 
 done
 [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 
-# xboard reads the file only when its first line is the engine-list header
-# "plugin spec 0.0" (Debian's fairymax.eng begins the same way), and turns
-# "cd FOLDER;PROGRAM" into PROGRAM started in FOLDER.
+# xboard reads the file only when its first line is the header line that
+# its engine-list files begin with (fairymax's is the one at hand, else ours
+# as shipped), and turns "cd FOLDER;PROGRAM" into PROGRAM started in FOLDER.
 engine_list=$prefix/share/games/plugins/xboard/vardeno.eng
 if [ -f "$engine_list" ]; then
-    expected=$(printf 'plugin spec 0.0\ncd %s;%s\nchess' "$run_dir" "$prefix/bin/$program")
+    header=$(head -n 1 /usr/share/games/plugins/xboard/fairymax.eng 2> /dev/null ||
+        head -n 1 "$(dirname "$0")/../data/vardeno.eng")
+    expected=$(printf '%s\ncd %s;%s\nchess' "$header" "$run_dir" "$prefix/bin/$program")
     [ "$(cat "$engine_list")" = "$expected" ] || fail "vardeno.eng reads:
 $(cat "$engine_list")
 instead of:

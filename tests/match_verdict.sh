@@ -1,4 +1,18 @@
-# Sourced by the match tests. judge_games <games.pgn> <games expected>: checks
+# Sourced by the match tests.
+#
+# find_programs [more programs]: sets xboard and fairymax to the programs (in
+# /usr/games when not on the path) and ends the test when they, xvfb-run or
+# one of the others given is missing.
+find_programs() {
+    xboard=$(command -v xboard || echo /usr/games/xboard)
+    fairymax=$(command -v fairymax || echo /usr/games/fairymax)
+    local needed
+    for needed in "$xboard" "$fairymax" xvfb-run "$@"; do
+        command -v "$needed" > /dev/null || { echo "missing $needed: scripts/setup --tests installs it"; exit 1; }
+    done
+}
+
+# judge_games <games.pgn> <games expected>: checks
 # that the file holds that many games and prints, for each, who had White and
 # the comment before the result, which says how the game ended. A fault counts
 # only against our engine: a game it lost by an illegal move, on time, or by

@@ -15,12 +15,8 @@ games="$work/games.pgn"
 ini="$work/vardeno.ini"
 adapter_log="$work/polyglot.log"
 
-xboard=$(command -v xboard || echo /usr/games/xboard)
-fairymax=$(command -v fairymax || echo /usr/games/fairymax)
 polyglot=$(command -v polyglot || echo /usr/games/polyglot)
-for program in "$xboard" "$fairymax" "$polyglot" xvfb-run; do
-    command -v "$program" > /dev/null || { echo "missing $program: scripts/setup --tests installs it"; exit 1; }
-done
+find_programs "$polyglot"
 
 # The adapter starts the engine in its run folder, so that it finds its ini
 # and books there; the hash stays small, as the machine is shared (xboard's

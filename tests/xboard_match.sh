@@ -11,11 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 games="$work/games.pgn"
 
-xboard=$(command -v xboard || echo /usr/games/xboard)
-fairymax=$(command -v fairymax || echo /usr/games/fairymax)
-for program in "$xboard" "$fairymax" xvfb-run; do
-    command -v "$program" > /dev/null || { echo "missing $program: scripts/setup --tests installs it"; exit 1; }
-done
+find_programs
 
 play() {  # ponder, then the first and second engine's options
     local ponder=$1

@@ -23,11 +23,7 @@ trap 'rm -rf "$work"' EXIT
 games="$work/games.pgn"
 debug="$work/xboard.log"
 
-xboard=$(command -v xboard || echo /usr/games/xboard)
-fairymax=$(command -v fairymax || echo /usr/games/fairymax)
-for needed in "$xboard" "$fairymax" xvfb-run "$launcher"; do
-    command -v "$needed" > /dev/null || { echo "missing $needed: scripts/setup --tests or --cross installs it"; exit 1; }
-done
+find_programs "$launcher"
 [ -f "$run_dir/$program" ] || { echo "no $program in $run_dir"; exit 1; }
 
 timeout 240 xvfb-run -a "$xboard" -fcp "$launcher $program" -fd "$run_dir" -scp "$fairymax" \
