@@ -3,19 +3,16 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 
-int pieces;
-int twWhite;
-int twBlack;
 Move gameHistory[GAME_HISTORY_SIZE];
 uint64_t startSig;
 
-void CountMaterial(const Position& pos) {
-    pieces = PopCount(pos.bbAll);
+void CountMaterial(Position& pos) {
+    pos.pieces = PopCount(pos.bbAll);
     int wood[2] = {0, 0};
     for (int type = QUEEN; type <= PAWN; type++)
         for (int c = WHITE; c <= BLACK; c++) wood[c] += pieceValue[type] * PopCount(pos.bbPieces[type][c]);
-    twWhite = wood[WHITE];
-    twBlack = wood[BLACK];
+    pos.twWhite = wood[WHITE];
+    pos.twBlack = wood[BLACK];
 }
 
 bool PositionIsConsistent(const Position& pos) {
@@ -36,5 +33,5 @@ bool PositionIsConsistent(const Position& pos) {
     if (pos.bbAll != (colours[WHITE] | colours[BLACK])) return false;
     if (pos.sig != ComputeSig(pos)) return false;
     if (pos.bInCheck != InCheck(pos, pos.nSideToMove)) return false;
-    return pieces == PopCount(pos.bbAll) && twWhite == wood[WHITE] && twBlack == wood[BLACK];
+    return pos.pieces == PopCount(pos.bbAll) && pos.twWhite == wood[WHITE] && pos.twBlack == wood[BLACK];
 }

@@ -50,6 +50,12 @@ struct Position {
     int32_t nEpSquare;        // square of the pawn that just double-stepped, else NO_EP
     int32_t nFifty;           // half-moves since the last capture or pawn move
     int32_t bInCheck;         // the side to move is in check
+    // The material of this position, kept by MakeMove and UnmakeMove so that
+    // the evaluation need not count it: every position carries its own, the
+    // game's and each searching thread's alike.
+    int32_t pieces;           // pieces on the board, kings included
+    int32_t twWhite;          // White's wood: pieceValue over all but the king
+    int32_t twBlack;
 };
 
 struct Move {
@@ -69,15 +75,12 @@ struct Move {
 
 inline constexpr int pieceValue[6] = {10000, 950, 500, 320, 320, 100};  // by type
 
-extern int pieces;                       // pieces on the board, kings included
-extern int twWhite;                      // White's wood: pieceValue over all but the king
-extern int twBlack;
 extern Move gameHistory[GAME_HISTORY_SIZE];  // moves of the game, sigAfter filled in
 extern uint64_t startSig;                // key of the position of the last setboard
 
 // Sets pieces, twWhite and twBlack from the position's pieces.
-void CountMaterial(const Position& pos);
+void CountMaterial(Position& pos);
 
-// Checks every invariant of the position record and the three counters.
+// Checks every invariant of the position record, its material counters included.
 // Debug builds assert it after each MakeMove and UnmakeMove.
 bool PositionIsConsistent(const Position& pos);

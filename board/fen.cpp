@@ -37,8 +37,8 @@ void SetupStartPosition(Position& pos) {
     pos.nFifty = 0;
     pos.bInCheck = 0;
     pos.sig = ComputeSig(pos);
-    twWhite = twBlack = 4030;
-    pieces = PopCount(pos.bbAll);
+    pos.twWhite = pos.twBlack = 4030;
+    pos.pieces = PopCount(pos.bbAll);
 }
 
 int CastleRightsFromPlacement(const Position& pos) {
@@ -141,10 +141,10 @@ int ReadFen(const char* szFen, Position& result) {
         pos.nFifty = fifty;
     }
 
+    pos.twWhite = wood[WHITE];
+    pos.twBlack = wood[BLACK];
+    pos.pieces = PopCount(pos.bbAll);
     result = pos;
-    twWhite = wood[WHITE];
-    twBlack = wood[BLACK];
-    pieces = PopCount(pos.bbAll);
     return 0;
 }
 

@@ -7,7 +7,7 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 void SetupStartPosition(Position& pos);
 
 // 0 when the text is accepted, -1 when it is malformed; a rejected text leaves
-// the record and the counters as they were. The caller completes an accepted
+// the record, its material counters included, as it was. The caller completes an accepted
 // position with CompletePosition.
 int ReadFen(const char* szFen, Position& pos);
 

@@ -105,8 +105,8 @@ int MakeMove(Move& move, Position& pos) {
     }
 
     if (flags & MF_CAPTURE) {
-        pieces--;
-        (c == WHITE ? twBlack : twWhite) -= pieceValue[TypeOf(taken)];
+        pos.pieces--;
+        (c == WHITE ? pos.twBlack : pos.twWhite) -= pieceValue[TypeOf(taken)];
     }
 
     if (flags & MF_PROMOTION) {
@@ -115,7 +115,7 @@ int MakeMove(Move& move, Position& pos) {
         pos.bbPieces[PAWN][c] ^= 1ULL << to;
         pos.bbPieces[p][c] ^= 1ULL << to;
         pos.board[to] = PieceCode(c, p);
-        (c == WHITE ? twWhite : twBlack) += pieceValue[p] - 100;
+        (c == WHITE ? pos.twWhite : pos.twBlack) += pieceValue[p] - 100;
     }
 
     pos.nSideToMove ^= 1;
@@ -147,8 +147,8 @@ void UnmakeMove(const Move& move, Position& pos) {
     pos.sig = move.savedSig;
 
     if (flags & MF_CAPTURE) {
-        pieces++;
-        (c == WHITE ? twBlack : twWhite) += pieceValue[TypeOf(move.captured)];
+        pos.pieces++;
+        (c == WHITE ? pos.twBlack : pos.twWhite) += pieceValue[TypeOf(move.captured)];
     }
 
     if (flags & MF_PROMOTION) {
@@ -156,7 +156,7 @@ void UnmakeMove(const Move& move, Position& pos) {
         pos.bbPieces[p][c] ^= 1ULL << from;
         pos.bbPieces[PAWN][c] ^= 1ULL << from;
         pos.board[from] = PieceCode(c, PAWN);
-        (c == WHITE ? twWhite : twBlack) -= pieceValue[p] - 100;
+        (c == WHITE ? pos.twWhite : pos.twBlack) -= pieceValue[p] - 100;
     }
 
     if (flags & (MF_CASTLE_K | MF_CASTLE_Q)) {

@@ -5,14 +5,14 @@
 
 #include "board/attacks.h"
 
-// Capture scores put every capture above every quiet move; among captures the
-// most valuable victim first and, for equal victims, the cheapest attacker.
-const int CAPTURE_BASE = 0x200000;
-const int EP_SCORE = 15 * 100 + CAPTURE_BASE;
+// Capture scores put the captures above the quiet moves (see ORDER_CAPTURE);
+// among captures the most valuable victim first and, for equal victims, the
+// cheapest attacker.
+const int EP_SCORE = 15 * 100 + ORDER_CAPTURE;
 const Bitboard PROMOTION_RANKS = 0xFF000000000000FFULL;
 
 static constexpr int CaptureScore(int victimType, int attackerType) {
-    return 16 * pieceValue[victimType] - pieceValue[attackerType] + CAPTURE_BASE;
+    return 16 * pieceValue[victimType] - pieceValue[attackerType] + ORDER_CAPTURE;
 }
 
 // By attacker type and victim type, where victim type 0 stands for an empty

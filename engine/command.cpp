@@ -468,15 +468,9 @@ static void HandleNotSupported() {
 // underPonderMove, in the position before the expected reply.
 static bool MatchRealMove(Move& move, bool underPonderMove) {
     if (!underPonderMove) return MatchInputMove(gamePosition, szCommand, move);
-    // The reply is taken back on a copy; the material counters, which may be
-    // the running search's, are the game's for that and are given back after.
-    const int savedPieces = pieces, savedWhite = twWhite, savedBlack = twBlack;
-    CountMaterial(gamePosition);
+    // The reply is taken back on a copy.
     Position real = gamePosition;
     UnmakeMove(gameHistory[nGameMove - 1], real);
-    pieces = savedPieces;
-    twWhite = savedWhite;
-    twBlack = savedBlack;
     return MatchInputMove(real, szCommand, move);
 }
 
@@ -508,7 +502,7 @@ static void HandleMove() {
     }
     bCommandPending = 0;
     WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
-             gamePosition.nSideToMove, nEngineMode, nEngineCommand);
+             gamePosition.nSideToMove, nEngineMode.load(), nEngineCommand.load());
     // While pondering, the word is a move of the real position, the one under
     // the expected reply. The search stands on that reply, so it stays on the
     // board unless the word is a legal move, which stops the search or turns
@@ -534,13 +528,12 @@ static void HandleMove() {
         WriteLog("Backing out the pondering move\n");
         TakeBackPonderMove();
     }
-    BeginGameChange();
     MakeMove(move, gamePosition);
     char szMove[16];
     WriteLog("< move accepted: %s, nFifty=%d\n", MoveToText(szMove, move, 0), gamePosition.nFifty);
-    WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
+    WriteLog("pieces = %d, twWhite = %d, twBlack = %d\n", gamePosition.pieces, gamePosition.twWhite,
+             gamePosition.twBlack);
     RecordMove(move);
-    EndGameChange();
     // A draw by rule ends the game for us: no search, no move, no pondering.
     const bool drawn = AnnounceDraw() && nEngineMode != ENGINE_ANALYZING;
     if (drawn) nEngineSide = NO_SIDE;

@@ -1,7 +1,7 @@
 #include "engine/engine.h"
 
-int nEngineMode = ENGINE_IDLE;
-int nEngineCommand = COMMAND_NONE;
+std::atomic<int> nEngineMode = ENGINE_IDLE;
+std::atomic<int> nEngineCommand = COMMAND_NONE;
 int nEngineSide = NO_SIDE;
 int bCommandPending;
 int bPonder;

@@ -129,32 +129,10 @@ void TakeBackLastMove() {
     gameHistory[nGameMove] = Move{};
 }
 
-// While a search runs the material counters describe its position; a move
-// made or taken back on the game position from inside the search's poll
-// counts on the game's own counters and hands the search its own back.
-static int searchCounters[3];
-
-void BeginGameChange() {
-    if (!bSearchRunning) return;
-    searchCounters[0] = pieces;
-    searchCounters[1] = twWhite;
-    searchCounters[2] = twBlack;
-    CountMaterial(gamePosition);
-}
-
-void EndGameChange() {
-    if (!bSearchRunning) return;
-    pieces = searchCounters[0];
-    twWhite = searchCounters[1];
-    twBlack = searchCounters[2];
-}
-
 void TakeBackPonderMove() {
     if (!bPonderMoveOnBoard) return;
     bPonderMoveOnBoard = 0;
-    BeginGameChange();
     TakeBackLastMove();
-    EndGameChange();
 }
 
 // Announces the end of the game that the move just played brings, if any.
@@ -198,44 +176,60 @@ static void WaitForCommand(const char* szText, bool endOnThinking) {
     }
 }
 
-// Iterative deepening until the clock, a command, a mate, the depth limit or
-// a single legal move ends it; returns the last iteration's score.
-static int Deepen(int rootMoves) {
+int Deepen(int rootMoves, int allDepths) {
+    SearchThread& t = mainThread;
     int score = 0;
     bool mateSeen = false;
+    const char* szWait = nullptr;  // the search waits for a command before it ends
+    bool waitEndsOnThinking = false;
+    StartHelpers();
     for (;;) {
-        score = SearchRoot(nIterationDepth);
+        score = SearchRoot(t, t.nIterationDepth);
         if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) break;
-        if (rootLine.nCount == 0 && savedLine.nCount == 0) {
+        if (allDepths) {
+            if (t.nIterationDepth >= nMaxDepth) break;
+            t.nIterationDepth++;
+            continue;
+        }
+        if (t.rootLine.nCount == 0 && t.savedLine.nCount == 0) {
             // no legal move; under UCI a pondering search too waits for its stop
-            if (nEngineMode == ENGINE_ANALYZING || (bUci && nEngineMode == ENGINE_PONDERING))
-                WaitForCommand("<no legal moves ... waiting for command>\n", nEngineMode == ENGINE_PONDERING);
+            if (nEngineMode == ENGINE_ANALYZING || (bUci && nEngineMode == ENGINE_PONDERING)) {
+                szWait = "<no legal moves ... waiting for command>\n";
+                waitEndsOnThinking = nEngineMode == ENGINE_PONDERING;
+            }
             break;
         }
-        if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || nIterationDepth >= 5)) break;
+        if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!bPonder || t.nIterationDepth >= 5)) break;
         // a mate is played once a second iteration confirms it
-        if (nIterationDepth >= 5 && score >= MATE_SCORE - nIterationDepth && nEngineMode == ENGINE_THINKING) {
+        if (t.nIterationDepth >= 5 && score >= MATE_SCORE - t.nIterationDepth && nEngineMode == ENGINE_THINKING) {
             if (mateSeen) break;
             mateSeen = true;
         } else {
             mateSeen = false;
         }
-        if (bFixedDepth && nIterationDepth >= nMaxDepth) {
+        if (bFixedDepth && t.nIterationDepth >= nMaxDepth) {
             // A pondering search has to wait for the opponent's move whatever
             // its depth: ending it would leave the expected reply on the
             // board. An analysis that ended would only start again at once.
-            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING)
-                WaitForCommand("<max search depth reached ... waiting for command>\n",
-                               nEngineMode == ENGINE_PONDERING);
+            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) {
+                szWait = "<max search depth reached ... waiting for command>\n";
+                waitEndsOnThinking = nEngineMode == ENGINE_PONDERING;
+            }
             break;
         }
-        if (++nIterationDepth > MAX_PLY) {
-            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING)
-                WaitForCommand("<max search depth reached ... waiting for command>\n", true);
-            nIterationDepth = MAX_PLY;
+        if (++t.nIterationDepth > MAX_PLY) {
+            if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) {
+                szWait = "<max search depth reached ... waiting for command>\n";
+                waitEndsOnThinking = true;
+            }
+            t.nIterationDepth = MAX_PLY;
             break;
         }
     }
+    // The helpers end with the main thread's search: nothing they would find
+    // now could be played.
+    StopHelpers();
+    if (szWait) WaitForCommand(szWait, waitEndsOnThinking);
     return score;
 }
 
@@ -243,7 +237,7 @@ static int Deepen(int rootMoves) {
 static int HashFull() {
     const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;
     int used = 0;
-    for (uint32_t i = 0; i < sample; i++) used += transTable[i].bound != 0;
+    for (uint32_t i = 0; i < sample; i++) used += ReadHashSlot(transTable[i]).bound != 0;
     return sample ? (int)(used * 1000 / sample) : 0;
 }
 
@@ -256,15 +250,15 @@ static void SendBestMove(int score, int rootMoves) {
         return;
     }
     char szBest[16], szPonder[16];
-    if (rootLine.nCount > 0) {
+    if (mainThread.rootLine.nCount > 0) {
         if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = nLastScore;
         else nLastScore = score;
         PrintThinkingLine(score, gamePosition.nSideToMove, "", 0);
     }
     printf("info hashfull %d\n", HashFull());
-    UciMoveText(szBest, rootLine.nCount > 0 ? rootLine.moves[0] : FallbackMove());
-    if (rootLine.nCount >= 2)
-        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, rootLine.moves[1]));
+    UciMoveText(szBest, mainThread.rootLine.nCount > 0 ? mainThread.rootLine.moves[0] : FallbackMove());
+    if (mainThread.rootLine.nCount >= 2)
+        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, mainThread.rootLine.moves[1]));
     else
         printf("bestmove %s\n", szBest);
     WriteLog("< bestmove %s\n", szBest);
@@ -272,17 +266,17 @@ static void SendBestMove(int score, int rootMoves) {
 
 // The move the engine expects in reply, from the line of the move just played.
 static bool ChoosePonderMove() {
-    if (rootLine.nCount >= 2) {
-        ponderMove = rootLine.moves[1];
+    if (mainThread.rootLine.nCount >= 2) {
+        ponderMove = mainThread.rootLine.moves[1];
         return true;
     }
-    if (savedLine.nCount <= 1) {
+    if (mainThread.savedLine.nCount <= 1) {
         WriteLog("Bailing on pondering as there is no expected reply in the PV\n");
         return false;
     }
-    if (rootLine.nCount == 1 && savedLine.moves[0].from == rootLine.moves[0].from &&
-        savedLine.moves[0].to == rootLine.moves[0].to) {
-        ponderMove = savedLine.moves[1];
+    if (mainThread.rootLine.nCount == 1 && mainThread.savedLine.moves[0].from == mainThread.rootLine.moves[0].from &&
+        mainThread.savedLine.moves[0].to == mainThread.rootLine.moves[0].to) {
+        ponderMove = mainThread.savedLine.moves[1];
         return true;
     }
     return false;
@@ -333,13 +327,13 @@ static bool PlayBookMove() {
     return true;
 }
 
-static void StartSearch() {
+void StartSearch() {
     bBookMovePlayed = 0;
     nStartTime = (int)GetTickCount();
     nPonderTime = 0;
-    nIterationDepth = 1;
-    nLastIterationScore = nIterationScore = NO_SCORE;
-    nNodes = 0;
+    mainThread.nIterationDepth = 1;
+    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
+    ResetNodes();
     if (nEngineMode != ENGINE_ANALYZING) {
         WriteLog("think start, setting to ENGINE_THINKING\n");
         nEngineMode = ENGINE_THINKING;
@@ -354,18 +348,22 @@ static void StartSearch() {
 // A book move or a search, then what follows a move of ours. Returns 1 when
 // the loop is to start its next pass at once, 0 when it goes on to its side
 // check and then waits for input.
+int Think(int& rootMoves, int allDepths) {
+    StartSearch();
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(gamePosition, list, count, 0);
+    rootMoves = count;
+    return Deepen(rootMoves, allDepths);
+}
+
 static int TakeTurn() {
     bool played = false;  // a searched move was played: there may be a reply to ponder on
     if (!PlayBookMove()) {
-        StartSearch();
-        Move list[MAX_MOVES];
-        uint16_t rootMoves;
-        GenerateMoves(gamePosition, list, rootMoves, 0);
-        int score = Deepen(rootMoves);
+        int rootMoves;
+        int score = Think(rootMoves, 0);
         // Without a ponder hit the expected reply was never played.
         if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
-        // The game may have moved on under the search: count it afresh.
-        CountMaterial(gamePosition);
 
         // after the search: play, or tell why nothing is played
         if (bUci) {
@@ -374,11 +372,11 @@ static int TakeTurn() {
             SendBestMove(score, rootMoves);
             nEngineSide = NO_SIDE;
             nEngineMode = ENGINE_IDLE;
-        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
-            if (savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
+        } else if (mainThread.rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
+            if (mainThread.savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
                 AnnounceNoMove();
         } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT && rootMoves > 0) {
-            if (rootLine.nCount == 0) {
+            if (mainThread.rootLine.nCount == 0) {
                 // Stopped before the first root move was searched: move at once.
                 bestMove = FallbackMove();
                 score = 0;
@@ -387,7 +385,7 @@ static int TakeTurn() {
             } else {
                 nLastScore = score;
             }
-            if (rootLine.nCount > 0) PrintThinkingLine(score, gamePosition.nSideToMove, "", 1);
+            if (mainThread.rootLine.nCount > 0) PrintThinkingLine(score, gamePosition.nSideToMove, "", 1);
             if (PlayMove(bestMove, false)) {
                 played = true;
                 AnnounceResult(score);
@@ -396,7 +394,8 @@ static int TakeTurn() {
     }
 
     // pondering preparation
-    WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
+    WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode.load(),
+             nEngineCommand.load());
     if (bPonder && !bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
         nEngineSide != NO_SIDE && played)
         PreparePondering();

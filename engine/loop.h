@@ -18,6 +18,20 @@ void StartIdle();
 // The engine loop: plays, ponders, analyses and waits for commands; never returns.
 void RunEngineLoop();
 
+// Starts a search of the game position: the clock, the main thread's root
+// state and the node counts; the mode a pondering request asks for.
+void StartSearch();
+
+// Iterative deepening of the main thread, with the helpers beside it, until
+// the clock, a command, a mate, the depth limit or a single legal move ends
+// it; returns the last iteration's score. With allDepths, every depth up to
+// nMaxDepth is searched and only a command ends it sooner (the bench, tests).
+int Deepen(int rootMoves, int allDepths);
+
+// The search of a move: StartSearch, the root moves counted into rootMoves,
+// and Deepen.
+int Think(int& rootMoves, int allDepths);
+
 // Puts the start position into pos and forgets everything of the last game.
 void NewGame(Position& pos);
 
@@ -39,7 +53,3 @@ void TakeBackLastMove();
 // nothing the second time.
 void TakeBackPonderMove();
 
-// Around a change of the game position made while a search runs (from the
-// poll inside it): the material counters then belong to the search.
-void BeginGameChange();
-void EndGameChange();

@@ -52,3 +52,8 @@ void IgnoreBrokenPipe();
 // Runs the procedure on a thread of its own with room for the deepest search
 // (every ply keeps its move list and lines in its frame) and waits for it.
 void RunWithLargeStack(void (*procedure)());
+
+// Starts procedure(argument) on a thread of its own with the same room; null
+// when no thread can be had. JoinThread waits for its end and forgets it.
+void* StartThread(void (*procedure)(void*), void* argument);
+void JoinThread(void* thread);

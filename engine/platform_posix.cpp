@@ -62,21 +62,41 @@ void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 const size_t ENGINE_STACK_SIZE = 64u << 20;
 
-static void* RunProcedure(void* procedure) {
-    ((void (*)())procedure)();
+struct ThreadStart {
+    void (*procedure)(void*);
+    void* argument;
+    pthread_t thread;
+};
+
+static void* RunThreadStart(void* start) {
+    ((ThreadStart*)start)->procedure(((ThreadStart*)start)->argument);
     return nullptr;
 }
 
-void RunWithLargeStack(void (*procedure)()) {
+void* StartThread(void (*procedure)(void*), void* argument) {
+    ThreadStart* start = new ThreadStart{procedure, argument, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, ENGINE_STACK_SIZE);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, RunProcedure, (void*)procedure) != 0) {
-        // No thread to be had: the process stack has to do.
-        procedure();
-    } else {
-        pthread_join(thread, nullptr);
+    if (pthread_create(&start->thread, &attributes, RunThreadStart, start) != 0) {
+        delete start;
+        start = nullptr;
     }
     pthread_attr_destroy(&attributes);
+    return start;
+}
+
+void JoinThread(void* thread) {
+    pthread_join(((ThreadStart*)thread)->thread, nullptr);
+    delete (ThreadStart*)thread;
+}
+
+static void RunProcedure(void* procedure) { ((void (*)())procedure)(); }
+
+void RunWithLargeStack(void (*procedure)()) {
+    void* thread = StartThread(RunProcedure, (void*)procedure);
+    if (thread)
+        JoinThread(thread);
+    else
+        procedure();  // no thread to be had: the process stack has to do
 }

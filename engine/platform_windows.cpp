@@ -136,19 +136,40 @@ void IgnoreBrokenPipe() {}
 
 const SIZE_T ENGINE_STACK_SIZE = 64u << 20;
 
-static DWORD WINAPI RunProcedure(LPVOID procedure) {
-    ((void (*)())procedure)();
+struct ThreadStart {
+    void (*procedure)(void*);
+    void* argument;
+    HANDLE thread;
+};
+
+static DWORD WINAPI RunThreadStart(LPVOID start) {
+    ((ThreadStart*)start)->procedure(((ThreadStart*)start)->argument);
     return 0;
 }
 
-void RunWithLargeStack(void (*procedure)()) {
-    HANDLE thread = CreateThread(nullptr, ENGINE_STACK_SIZE, RunProcedure, (LPVOID)procedure,
+void* StartThread(void (*procedure)(void*), void* argument) {
+    ThreadStart* start = new ThreadStart{procedure, argument, nullptr};
+    start->thread = CreateThread(nullptr, ENGINE_STACK_SIZE, RunThreadStart, start,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) {
-        // No thread to be had: the process stack has to do.
-        procedure();
-        return;
+    if (!start->thread) {
+        delete start;
+        return nullptr;
     }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    return start;
+}
+
+void JoinThread(void* thread) {
+    WaitForSingleObject(((ThreadStart*)thread)->thread, INFINITE);
+    CloseHandle(((ThreadStart*)thread)->thread);
+    delete (ThreadStart*)thread;
+}
+
+static void RunProcedure(void* procedure) { ((void (*)())procedure)(); }
+
+void RunWithLargeStack(void (*procedure)()) {
+    void* thread = StartThread(RunProcedure, (void*)procedure);
+    if (thread)
+        JoinThread(thread);
+    else
+        procedure();  // no thread to be had: the process stack has to do
 }

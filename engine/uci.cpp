@@ -18,8 +18,6 @@
 #include "search/hash.h"
 #include "search/search.h"
 
-const int MIN_HASH_MB = 1;
-const int MAX_HASH_MB = 2048;
 const int MAX_MOVE_OVERHEAD = 5000;
 const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
 // Polls often enough that isready and stop are answered at once, and a node
@@ -65,29 +63,10 @@ static void HandleUci() {
     fflush(stdout);
 }
 
-// The largest power of two of megabytes not above the value, within the range.
-static uint32_t HashEntriesForMegabytes(int megabytes) {
-    if (megabytes < MIN_HASH_MB) megabytes = MIN_HASH_MB;
-    if (megabytes > MAX_HASH_MB) megabytes = MAX_HASH_MB;
-    uint32_t n = 1;
-    while (n * 2 <= (uint32_t)megabytes) n *= 2;
-    return n * 65536;
-}
-
 static void ResizeHash(int megabytes) {
-    const uint32_t entries = HashEntriesForMegabytes(megabytes);
-    if (entries == nHashEntries) return;
     const uint32_t previous = nHashEntries;
-    ReleaseHashTables();
-    nHashEntries = entries;
-    if (!AllocateHashTables()) {
+    if (!ResizeHashTable(megabytes))
         printf("info string no memory for %d MB of hash, keeping %u MB\n", megabytes, previous / 65536);
-        nHashEntries = previous;
-        if (!AllocateHashTables()) {
-            printf("Unable to allocate hash table...exiting\n");
-            EndProcess(0);
-        }
-    }
 }
 
 static void RestartTablebases() {
@@ -178,7 +157,6 @@ static void HandlePosition() {
         if (ReadFen(szRest, start) != 0) {
             printf("info string invalid FEN %s, position unchanged\n", szRest);
             WriteLog("< invalid FEN %s\n", szRest);
-            CountMaterial(gamePosition);
             return;
         }
         CompletePosition(start);
@@ -189,7 +167,6 @@ static void HandlePosition() {
     }
 
     gamePosition = start;
-    CountMaterial(gamePosition);
     startSig = gamePosition.sig;
     memset(gameHistory, 0, sizeof gameHistory);
     nGameMove = 0;

@@ -146,10 +146,6 @@ const uint64_t EVAL_SLOT_MASK = EVAL_HASH_ENTRIES - 1;
 
 static inline int Mirror(int sq) { return sq ^ 56; }
 
-static inline int Clamp(int score, int lower, int upper) {
-    return score < lower ? lower : score > upper ? upper : score;
-}
-
 static inline void Trace(int score, const char* szStage) {
     if (bEvalTrace) printf("Eval = %d %s\n", score, szStage);
 }
@@ -239,20 +235,20 @@ static int PawnTerms(const Position& pos, int c, uint64_t& pawnKey) {
 
 // Material that cannot force mate, or rarely wins against the defence left.
 static bool IsMaterialDraw(const Position& pos) {
-    switch (pieces) {
+    switch (pos.pieces) {
     case 2:
         return true;
     case 3:
-        return twWhite + twBlack == MINOR_WOOD;
+        return pos.twWhite + pos.twBlack == MINOR_WOOD;
     case 4:
         // minor against minor, two knights against the bare king, rook against minor
-        return (twWhite == MINOR_WOOD && twBlack == MINOR_WOOD) || PopCount(pos.bbPieces[KNIGHT][WHITE]) == 2 ||
-               PopCount(pos.bbPieces[KNIGHT][BLACK]) == 2 || (twWhite == ROOK_WOOD && twBlack == MINOR_WOOD) ||
-               (twWhite == MINOR_WOOD && twBlack == ROOK_WOOD);
+        return (pos.twWhite == MINOR_WOOD && pos.twBlack == MINOR_WOOD) || PopCount(pos.bbPieces[KNIGHT][WHITE]) == 2 ||
+               PopCount(pos.bbPieces[KNIGHT][BLACK]) == 2 || (pos.twWhite == ROOK_WOOD && pos.twBlack == MINOR_WOOD) ||
+               (pos.twWhite == MINOR_WOOD && pos.twBlack == ROOK_WOOD);
     case 5:
         // rook and minor against rook
-        return (twWhite == ROOK_WOOD + MINOR_WOOD && twBlack == ROOK_WOOD) ||
-               (twWhite == ROOK_WOOD && twBlack == ROOK_WOOD + MINOR_WOOD);
+        return (pos.twWhite == ROOK_WOOD + MINOR_WOOD && pos.twBlack == ROOK_WOOD) ||
+               (pos.twWhite == ROOK_WOOD && pos.twBlack == ROOK_WOOD + MINOR_WOOD);
     default:
         return false;
     }
@@ -289,19 +285,22 @@ static int KingAttackers(const Position& pos, int sqKing, int enemy) {
     return n;
 }
 
-int Evaluate(const Position& pos, int lower, int upper) {
+int Evaluate(const Position& pos, int lower, int upper) { return Evaluate(pos, lower, upper, mainThread.counters); }
+
+int Evaluate(const Position& pos, int lower, int upper, HashCounters& counters) {
     // table probe
-    EvalHashEntry* slot = nullptr;
+    TableSlot* slot = nullptr;
     if (evalTable) {
         slot = &evalTable[pos.sig & EVAL_SLOT_MASK];
-        nEvalProbes++;
-        if (slot->key == pos.sig) {
-            nEvalHits++;
-            return Clamp(slot->score, lower, upper);
+        counters.nEvalProbes++;
+        const ScoreEntry stored = ReadScoreSlot(*slot);
+        if (stored.key == pos.sig) {
+            counters.nEvalHits++;
+            return ClampToWindow(stored.score, lower, upper);
         }
     }
 
-    int score = twWhite - twBlack;
+    int score = pos.twWhite - pos.twBlack;
     Trace(score, "after total wood");
 
     // piece scan, building the pawn key on the way
@@ -316,7 +315,7 @@ int Evaluate(const Position& pos, int lower, int upper) {
     pawnKey ^= zobristPiece[WHITE][KING][sqWhiteKing] ^ zobristPiece[BLACK][KING][sqBlackKing];
     Trace(score, "after piece counting");
 
-    score += EvaluatePawns(pos, pawnKey);
+    score += EvaluatePawns(pos, pawnKey, counters);
     Trace(score, "after pawn eval");
 
     const bool bMaterialRules = bEgtbFound == 0;
@@ -326,16 +325,16 @@ int Evaluate(const Position& pos, int lower, int upper) {
         // king placement
         const int nWhitePawns = PopCount(pos.bbPieces[PAWN][WHITE]);
         const int nBlackPawns = PopCount(pos.bbPieces[PAWN][BLACK]);
-        const bool bWhiteKingHides = twBlack - pieceValue[PAWN] * nBlackPawns > MIDDLE_GAME_WOOD;
-        const bool bBlackKingHides = twWhite - pieceValue[PAWN] * nWhitePawns > MIDDLE_GAME_WOOD;
+        const bool bWhiteKingHides = pos.twBlack - pieceValue[PAWN] * nBlackPawns > MIDDLE_GAME_WOOD;
+        const bool bBlackKingHides = pos.twWhite - pieceValue[PAWN] * nWhitePawns > MIDDLE_GAME_WOOD;
         score += bWhiteKingHides ? kingMiddlePst[sqWhiteKing] : kingEndPst[sqWhiteKing];
         score -= bBlackKingHides ? kingMiddlePst[Mirror(sqBlackKing)] : kingEndPst[Mirror(sqBlackKing)];
 
         // bare king: king and pawn, rook or queen against it. The winner brings
         // its king close and drives the other to a corner; the pawn ending keeps
         // its score. Never cached.
-        if (bMaterialRules && pieces == 3) {
-            if (twWhite + twBlack != pieceValue[PAWN]) {
+        if (bMaterialRules && pos.pieces == 3) {
+            if (pos.twWhite + pos.twBlack != pieceValue[PAWN]) {
                 const int d = Distance(sqWhiteKing, sqBlackKing);
                 // the winning side wants the kings close: 20 - 10 per step between them
                 const int closeness = 2 * MOP_UP_DISTANCE - MOP_UP_DISTANCE * d;
@@ -343,7 +342,7 @@ int Evaluate(const Position& pos, int lower, int upper) {
                 score += score > 0 ? -kingMopUp[Mirror(sqBlackKing)] : kingMopUp[sqWhiteKing];
             }
             if (pos.nSideToMove == BLACK) score = -score;
-            return Clamp(score, lower, upper);
+            return ClampToWindow(score, lower, upper);
         }
 
         if (PopCount(pos.bbPieces[BISHOP][WHITE]) == 2) score += BISHOP_PAIR;
@@ -373,9 +372,9 @@ int Evaluate(const Position& pos, int lower, int upper) {
 
         // draw scaling: a lone minor piece or two knights cannot win
         const bool bWhiteCannotWin =
-            twWhite == MINOR_WOOD || (twWhite == 2 * MINOR_WOOD && PopCount(pos.bbPieces[KNIGHT][WHITE]) == 2);
+            pos.twWhite == MINOR_WOOD || (pos.twWhite == 2 * MINOR_WOOD && PopCount(pos.bbPieces[KNIGHT][WHITE]) == 2);
         const bool bBlackCannotWin =
-            twBlack == MINOR_WOOD || (twBlack == 2 * MINOR_WOOD && PopCount(pos.bbPieces[KNIGHT][BLACK]) == 2);
+            pos.twBlack == MINOR_WOOD || (pos.twBlack == 2 * MINOR_WOOD && PopCount(pos.bbPieces[KNIGHT][BLACK]) == 2);
         if ((score > 0 && bWhiteCannotWin) || (score < 0 && bBlackCannotWin)) score = 0;
 
         if (pos.nSideToMove == BLACK) score = -score;
@@ -383,14 +382,13 @@ int Evaluate(const Position& pos, int lower, int upper) {
 
     // store
     if (slot) {
-        if (slot->key == pos.sig) {
-            nEvalBails++;
+        if (ReadScoreSlot(*slot).key == pos.sig) {
+            counters.nEvalBails++;
         } else {
-            nEvalSaves++;
-            slot->score = (int16_t)score;
-            slot->key = pos.sig;
-            bHashTablesUsed = 1;
+            counters.nEvalSaves++;
+            WriteScoreSlot(*slot, pos.sig, score);
+            MarkTablesUsed();
         }
     }
-    return Clamp(score, lower, upper);
+    return ClampToWindow(score, lower, upper);
 }

@@ -128,15 +128,18 @@ static int RunawayTerms(const Position& pos, int us) {
     return score;
 }
 
-int EvaluatePawns(const Position& pos, uint64_t pawnKey) {
+int EvaluatePawns(const Position& pos, uint64_t pawnKey) { return EvaluatePawns(pos, pawnKey, mainThread.counters); }
+
+int EvaluatePawns(const Position& pos, uint64_t pawnKey, HashCounters& counters) {
     // probe
-    PawnHashEntry* slot = nullptr;
+    TableSlot* slot = nullptr;
     if (pawnTable) {
         slot = &pawnTable[pawnKey & PAWN_SLOT_MASK];
-        if (bLog) nHashProbes++;
-        if (slot->key == pawnKey) {
-            if (bLog) nHashHits++;
-            return slot->score;
+        if (bLog) counters.nHashProbes++;
+        const ScoreEntry stored = ReadScoreSlot(*slot);
+        if (stored.key == pawnKey) {
+            if (bLog) counters.nHashHits++;
+            return stored.score;
         }
     }
 
@@ -151,13 +154,12 @@ int EvaluatePawns(const Position& pos, uint64_t pawnKey) {
     // the minor pieces, on which those depend, are not in the pawn key, so
     // positions that differ only in them share the score stored first.
     if (slot) {
-        if (bLog) nHashSaves++;
-        if (slot->key == pawnKey) {
-            if (bLog) nHashBails++;
+        if (bLog) counters.nHashSaves++;
+        if (ReadScoreSlot(*slot).key == pawnKey) {
+            if (bLog) counters.nHashBails++;
         } else {
-            slot->score = (int16_t)score;
-            slot->key = pawnKey;
-            bHashTablesUsed = 1;
+            WriteScoreSlot(*slot, pawnKey, score);
+            MarkTablesUsed();
         }
     }
     return score;

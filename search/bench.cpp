@@ -62,14 +62,11 @@ uint64_t RunBench(int depth, int print) {
         bFixedDepth = 1;
         bFixedTime = 0;
         nMaxDepth = depth;
-        nStartTime = (int)GetTickCount();
-        nPonderTime = 0;
-        nNodes = 0;
-        nLastIterationScore = nIterationScore = NO_SCORE;
-        int score = 0;
-        for (nIterationDepth = 1; nIterationDepth <= depth; nIterationDepth++) score = SearchRoot(nIterationDepth);
-        total += nNodes;
-        if (print) std::printf("%2d %-72s score %6d nodes %10" PRIu64 "\n", ++index, szFen, score, nNodes);
+        int rootMoves;
+        const int score = Think(rootMoves, 1);
+        const uint64_t nodes = TotalNodes();
+        total += nodes;
+        if (print) std::printf("%2d %-72s score %6d nodes %10" PRIu64 "\n", ++index, szFen, score, nodes);
     }
 
     nEngineMode = ENGINE_IDLE;

@@ -65,7 +65,7 @@ int CheckClock() { return CheckClockAt(GetTickCount()); }
 
 int CheckClockAt(uint32_t now) {
     if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
-    if (nNodeLimit != 0 && nNodes >= nNodeLimit) return 0;
+    if (nNodeLimit != 0 && TotalNodes() >= nNodeLimit) return 0;
     if (nMoveTime > 0) return now - (uint32_t)nStartTime - (uint32_t)nPonderTime < (uint32_t)nMoveTime;
     if (bFixedTime) {
         // st's seconds; none or fewer mean a move at once.
@@ -76,12 +76,14 @@ int CheckClockAt(uint32_t now) {
 
     uint64_t elapsed = now - (uint32_t)nStartTime - (uint32_t)nPonderTime;
     if (elapsed > ((uint64_t)nRemainingClock + nFischerInc) / 2) return 0;
-    if (bRootFailHigh || bRootFailLow) return 1;
+    // the main thread's root: the one that plays
+    const SearchThread& t = mainThread;
+    if (t.bRootFailHigh || t.bRootFailLow) return 1;
     if (elapsed < (uint64_t)nThinkTime) return 1;
 
     // The target is reached: go on only while the root is in trouble.
-    int current = nIterationScore, previous = nLastIterationScore;
-    if (current == NO_SCORE) return savedLine.nCount == 0;
+    int current = t.nIterationScore, previous = t.nLastIterationScore;
+    if (current == NO_SCORE) return t.savedLine.nCount == 0;
     if (current >= previous || current > 200) return 0;
     uint64_t limit = ExtraLimit(previous - current, current, (uint64_t)nThinkTime);
     return limit != 0 && elapsed <= limit;

@@ -1,27 +1,18 @@
 #include "search/hash.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "engine/platform.h"
 
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
-HashEntry* transTable;
-EvalHashEntry* evalTable;
-PawnHashEntry* pawnTable;
-int bHashTablesUsed;
-
-int nHashProbes;
-int nHashHits;
-int nHashZeroes;
-int nHashReturns;
-int nHashSaves;
-int nHashBails;
-int nEvalProbes;
-int nEvalHits;
-int nEvalSaves;
-int nEvalBails;
+TableSlot* transTable;
+TableSlot* evalTable;
+TableSlot* pawnTable;
+std::atomic<int> bHashTablesUsed;
 
 const uint32_t ENTRY_SIZE = 16;
 
@@ -34,15 +25,15 @@ int AllocateHashTables() {
              (int)ENTRY_SIZE);
     // Zeroed memory from the system costs nothing until a slot is written,
     // so a fresh engine starts at once and a small game stays small.
-    transTable = (HashEntry*)std::calloc(bytes / ENTRY_SIZE, ENTRY_SIZE);
+    transTable = (TableSlot*)std::calloc(bytes / ENTRY_SIZE, ENTRY_SIZE);
 
     WriteLog("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
              (long)(EVAL_HASH_ENTRIES * ENTRY_SIZE), (int)((EVAL_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    evalTable = (EvalHashEntry*)std::calloc(EVAL_HASH_ENTRIES, ENTRY_SIZE);
+    evalTable = (TableSlot*)std::calloc(EVAL_HASH_ENTRIES, ENTRY_SIZE);
 
     WriteLog("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
              (long)(PAWN_HASH_ENTRIES * ENTRY_SIZE), (int)((PAWN_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    pawnTable = (PawnHashEntry*)std::calloc(PAWN_HASH_ENTRIES, ENTRY_SIZE);
+    pawnTable = (TableSlot*)std::calloc(PAWN_HASH_ENTRIES, ENTRY_SIZE);
 
     if (transTable == nullptr) return 0;
     bHashTablesUsed = 0;
@@ -51,20 +42,34 @@ int AllocateHashTables() {
 
 // Tables nobody has written since they were cleared are left alone: clearing
 // them would only touch every page for nothing.
+static void ClearSlots(TableSlot* slots, size_t count) {
+    if (!HelpersRunning()) {
+        std::memset((void*)slots, 0, count * ENTRY_SIZE);
+        return;
+    }
+    // Helpers read the table meanwhile (a command inside a search): slot by slot.
+    for (size_t i = 0; i < count; i++) {
+        StoreWord(slots[i].check, 0);
+        StoreWord(slots[i].data, 0);
+    }
+}
+
 void ClearHashTables(int withPawnTable) {
     if (transTable == nullptr || !bHashTablesUsed) return;
-    std::memset((void*)transTable, 0, (size_t)nHashEntries * ENTRY_SIZE);
-    if (evalTable) std::memset((void*)evalTable, 0, EVAL_HASH_ENTRIES * ENTRY_SIZE);
-    if (withPawnTable && pawnTable) std::memset((void*)pawnTable, 0, PAWN_HASH_ENTRIES * ENTRY_SIZE);
+    ClearSlots(transTable, nHashEntries);
+    if (evalTable) ClearSlots(evalTable, EVAL_HASH_ENTRIES);
+    if (withPawnTable && pawnTable) ClearSlots(pawnTable, PAWN_HASH_ENTRIES);
     // A pawn table kept full keeps the tables in use.
-    bHashTablesUsed = !withPawnTable && pawnTable;
+    // Helpers searching meanwhile write again at once.
+    bHashTablesUsed = (!withPawnTable && pawnTable) || HelpersRunning();
 }
 
 void ReleaseHashTables() {
-    WriteLog("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n", nHashSaves,
-             nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes);
-    WriteLog("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalSaves, nEvalBails,
-             nEvalProbes, nEvalHits);
+    const HashCounters c = TotalCounters();
+    WriteLog("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n", c.nHashSaves,
+             c.nHashBails, c.nHashProbes, c.nHashHits, c.nHashReturns, c.nHashZeroes);
+    WriteLog("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", c.nEvalSaves, c.nEvalBails,
+             c.nEvalProbes, c.nEvalHits);
     std::free(transTable);
     std::free(pawnTable);
     std::free(evalTable);
@@ -73,15 +78,59 @@ void ReleaseHashTables() {
     evalTable = nullptr;
 }
 
-int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score, HashEntry& found) {
+// The largest power of two of megabytes not above the value, within the range.
+static uint32_t HashEntriesForMegabytes(int megabytes) {
+    if (megabytes < MIN_HASH_MB) megabytes = MIN_HASH_MB;
+    if (megabytes > MAX_HASH_MB) megabytes = MAX_HASH_MB;
+    uint32_t n = 1;
+    while (n * 2 <= (uint32_t)megabytes) n *= 2;
+    return n * 65536;
+}
+
+int ResizeHashTable(int megabytes) {
+    const uint32_t entries = HashEntriesForMegabytes(megabytes);
+    if (entries == nHashEntries) return 1;
+    const uint32_t previous = nHashEntries;
+    ReleaseHashTables();
+    nHashEntries = entries;
+    if (AllocateHashTables()) return 1;
+    nHashEntries = previous;
+    if (!AllocateHashTables()) {
+        printf("Unable to allocate hash table...exiting\n");
+        EndProcess(0);
+    }
+    return 0;
+}
+
+// The data word: score, move flags, bound, depth, from and to, low bits first.
+static uint64_t PackEntry(int score, uint16_t moveFlags, int bound, int depth, int from, int to) {
+    return (uint64_t)(uint16_t)score | (uint64_t)moveFlags << 16 | (uint64_t)(uint8_t)bound << 32 |
+           (uint64_t)(uint8_t)depth << 40 | (uint64_t)(uint8_t)from << 48 | (uint64_t)(uint8_t)to << 56;
+}
+
+HashEntry ReadHashSlot(TableSlot& slot) {
+    const uint64_t data = LoadWord(slot.data);
+    HashEntry entry;
+    entry.key = LoadWord(slot.check) ^ data;
+    entry.score = (int16_t)(uint16_t)data;
+    entry.moveFlags = (uint16_t)(data >> 16);
+    entry.bound = (uint8_t)(data >> 32);
+    entry.depth = (uint8_t)(data >> 40);
+    entry.from = (uint8_t)(data >> 48);
+    entry.to = (uint8_t)(data >> 56);
+    return entry;
+}
+
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score, HashEntry& found,
+              HashCounters& counters) {
     if (transTable == nullptr) return PROBE_NONE;
-    const HashEntry& slot = transTable[(uint32_t)sig & (nHashEntries - 1)];
-    if (bLog) nHashProbes++;
+    const HashEntry slot = ReadHashSlot(transTable[(uint32_t)sig & (nHashEntries - 1)]);
+    if (bLog) counters.nHashProbes++;
     if (slot.key != sig) {
-        if (bLog && slot.bound == 0) nHashZeroes++;
+        if (bLog && slot.bound == 0) counters.nHashZeroes++;
         return PROBE_NONE;
     }
-    if (bLog) nHashHits++;
+    if (bLog) counters.nHashHits++;
     found = slot;
 
     // Near the root a stored score must not replace the search: the root
@@ -95,34 +144,31 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score,
             s -= ply;
         else if (s < -MATE_BOUND)
             s += ply;
-        if (bLog) nHashReturns++;
-        score = s > beta ? beta : s < alpha ? alpha : s;
+        if (bLog) counters.nHashReturns++;
+        score = ClampToWindow(s, alpha, beta);
         return PROBE_CUT;
     }
     if ((slot.bound & HASH_UPPER) && s <= alpha) {
-        if (bLog) nHashReturns++;
+        if (bLog) counters.nHashReturns++;
         score = alpha;
         return PROBE_CUT;
     }
     if ((slot.bound & HASH_LOWER) && s >= beta) {
-        if (bLog) nHashReturns++;
+        if (bLog) counters.nHashReturns++;
         score = beta;
         return PROBE_CUT;
     }
     return PROBE_FOUND;
 }
 
-void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move) {
+void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move, HashCounters& counters) {
     if (transTable == nullptr) return;
-    if (bLog) nHashSaves++;
-    HashEntry& slot = transTable[(uint32_t)key & (nHashEntries - 1)];
+    if (bLog) counters.nHashSaves++;
+    TableSlot& slot = transTable[(uint32_t)key & (nHashEntries - 1)];
     if ((bound & HASH_EXACT) && (score >= MATE_BOUND || score <= -MATE_BOUND)) score += score > 0 ? ply : -ply;
-    bHashTablesUsed = 1;
-    slot.key = key;
-    slot.depth = (uint8_t)depth;
-    slot.bound = (uint8_t)bound;
-    slot.score = (int16_t)score;
-    slot.moveFlags = move ? move->nFlags : 0;
-    slot.from = move ? move->from : 255;
-    slot.to = move ? move->to : 0;
+    MarkTablesUsed();
+    const uint64_t data = move ? PackEntry(score, move->nFlags, bound, depth, move->from, move->to)
+                               : PackEntry(score, 0, bound, depth, 255, 0);
+    StoreWord(slot.data, data);
+    StoreWord(slot.check, key ^ data);
 }

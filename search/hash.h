@@ -7,6 +7,10 @@
 
 enum { PROBE_NONE, PROBE_FOUND, PROBE_CUT };
 
+// The transposition table's size as the front end may set it, in megabytes.
+const int MIN_HASH_MB = 1;
+const int MAX_HASH_MB = 2048;
+
 // Allocates and clears the three tables; 0 when the transposition table
 // cannot be had. A missing evaluation or pawn table is no failure.
 int AllocateHashTables();
@@ -16,11 +20,22 @@ void ClearHashTables(int withPawnTable);
 // Logs the statistics and frees the tables.
 void ReleaseHashTables();
 
+// Gives the transposition table the largest power of two of megabytes within
+// 1 to 2048 not above the size asked for (UCI's Hash, xboard's memory), and
+// clears the tables. When the memory cannot be had the old size stays and the
+// result is 0; the program ends when not even that can be had again.
+int ResizeHashTable(int megabytes);
+
+// The entry a transposition-table slot holds.
+HashEntry ReadHashSlot(TableSlot& slot);
+
 // Looks up the position with key sig at a node with the given remaining depth,
 // distance from the root and window. PROBE_CUT: score ends the node.
 // PROBE_FOUND: the slot holds the position (its move, if any, is in found)
-// but allows no cut. PROBE_NONE: the slot holds something else.
-int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score, HashEntry& found);
+// but allows no cut. PROBE_NONE: the slot holds something else. The
+// statistics go to the counters of the thread that probes.
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score, HashEntry& found,
+              HashCounters& counters);
 
 // Overwrites the slot of key; move may be null when the node has none.
-void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move);
+void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move, HashCounters& counters);

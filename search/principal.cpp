@@ -14,29 +14,19 @@
 const int razorMargin[4] = {20000, 150, 275, 325};
 const int futilityMargin[4] = {20000, 75, 150, 275};
 
-const int HASH_MOVE_BONUS = 5242880;
-const int IID_MOVE_BONUS = 8388608;
-const int KILLER_FIRST = 2097154;      // just above every quiet move, below every capture
-const int KILLER_SECOND = 2097153;
-const int REDUCIBLE_SCORE = 1048576;   // moves ordered above this are never reduced
-const int HISTORY_LIMIT = 1048575;
 const int MAX_EXTENSIONS = 10;
 
-static inline bool Stopped() { return nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT; }
-
 // The draw score brought into the window.
-static inline int DrawScore(int alpha, int beta) { return alpha > 0 ? alpha : beta < 0 ? beta : 0; }
-
-static inline int Bound(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }
+static inline int DrawScore(int alpha, int beta) { return ClampToWindow(0, alpha, beta); }
 
 static inline bool SameMove(const Move& a, int from, int to, int flags) {
     return a.from == from && a.to == to && a.nFlags == flags;
 }
 
 // The position stood before with the same side to move, in the search or the game.
-static bool Repeats(uint64_t sig) {
-    for (int i = nPathLength - 3; i >= 0; i -= 2)
-        if (searchPath[i].sigAfter == sig) return true;
+static bool Repeats(const SearchThread& t, uint64_t sig) {
+    for (int i = t.nPathLength - 3; i >= 0; i -= 2)
+        if (t.searchPath[i].sigAfter == sig) return true;
     return sig == startSig;
 }
 
@@ -48,27 +38,28 @@ static bool HasLegalMove(const Position& pos) {
 }
 
 // A pawn that has just moved to a square where no enemy pawn can stop it.
-static bool PushesPasser(const Move& move) {
-    int code = searchPosition.board[move.to];
+static bool PushesPasser(const Position& pos, const Move& move) {
+    int code = pos.board[move.to];
     if (TypeOf(code) != PAWN) return false;
-    if (ColourOf(code) == WHITE) return (passedMaskWhite[move.to] & searchPosition.bbPieces[PAWN][BLACK]) == 0;
-    return (passedMaskBlack[move.to] & searchPosition.bbPieces[PAWN][WHITE]) == 0;
+    if (ColourOf(code) == WHITE) return (passedMaskWhite[move.to] & pos.bbPieces[PAWN][BLACK]) == 0;
+    return (passedMaskBlack[move.to] & pos.bbPieces[PAWN][WHITE]) == 0;
 }
 
-// Late-move reduction of a quiet move just made at a node of the given ply.
-static int Reduction(const Move& move, int index, int ply, int depth, int alpha, bool pv, bool found, bool inCheck) {
+// Late-move reduction of a quiet move just made on pos at a node of the given ply.
+static int Reduction(const Position& pos, const Move& move, int index, int ply, int depth, int alpha, bool pv,
+                     bool found, bool inCheck) {
     if (alpha <= -1000 || (index == 0 && (pv || found)) || ply < 1 || depth < 2 || inCheck) return 0;
     if (move.nFlags & (MF_CASTLE_Q | MF_CASTLE_K | MF_PROMOTION | MF_CHECK | MF_CAPTURE)) return 0;
-    if (move.nScore >= REDUCIBLE_SCORE || PushesPasser(move)) return 0;
-    // the side that just moved: the search position has already turned
-    int balance = searchPosition.nSideToMove == BLACK ? twWhite - twBlack : twBlack - twWhite;
+    if (move.nScore >= ORDER_UNREDUCED || PushesPasser(pos, move)) return 0;
+    // the side that just moved: the position has already turned
+    int balance = pos.nSideToMove == BLACK ? pos.twWhite - pos.twBlack : pos.twBlack - pos.twWhite;
     if (depth >= 5) return balance <= alpha - 1450 ? 3 : balance <= alpha - 500 ? 2 : 1;
     if (depth == 4) return balance <= alpha - 500 ? 2 : 1;
     return 1;
 }
 
-static void NewKiller(const Move& move, int v) {
-    KillerSlot* slots = killerMoves[nPly];
+static void NewKiller(SearchThread& t, const Move& move, int v) {
+    KillerSlot* slots = t.killerMoves[t.nPly];
     for (int k = 0; k < 2; k++)
         if (slots[k].move.from == move.from && slots[k].move.to == move.to) return;
     if (v > slots[0].nScore) {
@@ -81,61 +72,60 @@ static void NewKiller(const Move& move, int v) {
     }
 }
 
-static void RaiseHistory(const Move& move, int depth) {
-    int& entry = historyTable[move.from][move.to];
+static void RaiseHistory(SearchThread& t, const Move& move, int depth) {
+    int& entry = t.historyTable[move.from][move.to];
     entry += depth * depth;
-    if (entry <= HISTORY_LIMIT) return;
-    for (auto& row : historyTable)
+    if (entry <= ORDER_HISTORY_LIMIT) return;
+    for (auto& row : t.historyTable)
         for (int& h : row) h /= 2;
 }
 
-int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
-    Position& pos = searchPosition;
+int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int afterNull) {
+    Position& pos = t.searchPosition;
     const bool inCheck = pos.bInCheck;
     const bool pv = beta - alpha > 1;
 
     // poll and stop
-    nNodes++;
-    if ((nNodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
+    if ((CountNode(t) & (uint64_t)nPollMask) == 0 && t.nIndex == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
     // draws
-    if (nPly > 0) {
-        if (Repeats(pos.sig)) return DrawScore(alpha, beta);
+    if (t.nPly > 0) {
+        if (Repeats(t, pos.sig)) return DrawScore(alpha, beta);
         if (pos.nFifty >= 100 && HasLegalMove(pos)) return DrawScore(alpha, beta);
     }
 
     // hash probe
     HashEntry entry;
     int hashScore;
-    int probe = ProbeHash(pos.sig, depth, nPly, alpha, beta, hashScore, entry);
+    int probe = ProbeHash(pos.sig, depth, t.nPly, alpha, beta, hashScore, entry, t.counters);
     if (probe == PROBE_CUT) return hashScore;
     const bool found = probe == PROBE_FOUND;
 
     // tablebases, and the deepest ply
-    if (nPly > 0) {
-        if (bEgtbFound && pieces <= 5) {
-            int r = ProbeTablebases(pos, nPly >= 3 && depth <= 2);
+    if (t.nPly > 0) {
+        if (bEgtbFound && pos.pieces <= 5) {
+            int r = ProbeTablebases(pos, t.nPly >= 3 && depth <= 2);
             if (r != 1) {
-                int v = r > 1 ? r - nPly : r < 0 ? r + nPly : 0;
-                return Bound(v, alpha, beta);
+                int v = r > 1 ? r - t.nPly : r < 0 ? r + t.nPly : 0;
+                return ClampToWindow(v, alpha, beta);
             }
         }
-        if (nPly == MAX_PLY) return Evaluate(pos, alpha, beta);
+        if (t.nPly == MAX_PLY) return Evaluate(pos, alpha, beta, t.counters);
     }
 
     if (depth <= 0) {
-        nQPly = 0;
-        return Quiesce(alpha, beta, line);
+        t.nQPly = 0;
+        return Quiesce(t, alpha, beta, line);
     }
 
     // razoring and static futility
     if (!pv && !afterNull && !inCheck && depth < 4) {
-        int e = Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE);
+        int e = Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE, t.counters);
         if (e <= alpha - razorMargin[depth]) {
             int m = razorMargin[depth];
-            nQPly = 0;
-            int q = Quiesce(alpha - m, beta - m, line);
+            t.nQPly = 0;
+            int q = Quiesce(t, alpha - m, beta - m, line);
             if (q <= alpha - m) return alpha;
         }
         if (e >= beta + futilityMargin[depth]) return beta;
@@ -144,20 +134,20 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
     // null move
     PvLine child;
     int threat = 0;
-    if (!pv && !afterNull && !inCheck && nPly > 0 && depth > 1 &&
+    if (!pv && !afterNull && !inCheck && t.nPly > 0 && depth > 1 &&
         (pos.bbPieces[QUEEN][pos.nSideToMove] | pos.bbPieces[ROOK][pos.nSideToMove] |
          pos.bbPieces[BISHOP][pos.nSideToMove] | pos.bbPieces[KNIGHT][pos.nSideToMove])) {
-        Move& null = searchPath[nPathLength++];
+        Move& null = t.searchPath[t.nPathLength++];
         MakeNullMove(null, pos);
-        nPly++;
+        t.nPly++;
         child.nCount = 0;
-        int v = -Search(depth - 4, -beta, -beta + 1, child, 1);
-        nPly--;
-        nPathLength--;
+        int v = -Search(t, depth - 4, -beta, -beta + 1, child, 1);
+        t.nPly--;
+        t.nPathLength--;
         UnmakeNullMove(null, pos);
         if (Stopped()) return 0;
         if (v >= beta) {
-            StoreHash(pos.sig, depth, nPly, beta, HASH_LOWER, nullptr);
+            StoreHash(pos.sig, depth, t.nPly, beta, HASH_LOWER, nullptr, t.counters);
             return beta;
         }
         if (v <= -MATE_BOUND) threat = HASH_THREAT;
@@ -166,14 +156,14 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
     Move list[MAX_MOVES];
     uint16_t count;
     GenerateMoves(pos, list, count, 0);
-    if (count == 0) return Bound(inCheck ? nPly - MATE_SCORE : 0, alpha, beta);
+    if (count == 0) return ClampToWindow(inCheck ? t.nPly - MATE_SCORE : 0, alpha, beta);
 
     // hash move, else internal deepening
     bool hashMove = false;
     if (found && entry.from != 255) {
         for (int i = 0; i < count; i++)
             if (SameMove(list[i], entry.from, entry.to, entry.moveFlags)) {
-                list[i].nScore += HASH_MOVE_BONUS;
+                list[i].nScore += ORDER_HASH_MOVE;
                 hashMove = true;
                 break;
             }
@@ -181,12 +171,12 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
     if (!pv && depth > 5 && !hashMove) {
         PvLine iidLine;
         iidLine.nCount = 0;
-        Search(depth - 3, alpha, beta, iidLine, 0);
+        Search(t, depth - 3, alpha, beta, iidLine, 0);
         if (iidLine.nCount > 0) {
             const Move& first = iidLine.moves[0];
             for (int i = 0; i < count; i++)
                 if (SameMove(list[i], first.from, first.to, first.nFlags)) {
-                    list[i].nScore += IID_MOVE_BONUS;
+                    list[i].nScore += ORDER_IID_MOVE;
                     break;
                 }
         }
@@ -194,13 +184,13 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
     if (Stopped()) return 0;
 
     // ordering scores: history, then killers for what ranks below them
-    const KillerSlot* killers = killerMoves[nPly];
+    const KillerSlot* killers = t.killerMoves[t.nPly];
     for (int i = 0; i < count; i++) {
         Move& m = list[i];
-        int s = m.nScore + historyTable[m.from][m.to];
-        if (s < KILLER_FIRST) {
-            if (m.from == killers[0].move.from && m.to == killers[0].move.to) s = KILLER_FIRST;
-            if (m.from == killers[1].move.from && m.to == killers[1].move.to) s = KILLER_SECOND;
+        int s = m.nScore + t.historyTable[m.from][m.to];
+        if (s < ORDER_KILLER_FIRST) {
+            if (m.from == killers[0].move.from && m.to == killers[0].move.to) s = ORDER_KILLER_FIRST;
+            if (m.from == killers[1].move.from && m.to == killers[1].move.to) s = ORDER_KILLER_SECOND;
         }
         m.nScore = s;
     }
@@ -214,58 +204,58 @@ int Search(int depth, int alpha, int beta, PvLine& line, int afterNull) {
 
         MakeMove(move, pos);
         move.sigAfter = pos.sig;
-        searchPath[nPathLength++] = move;
-        nPly++;
+        t.searchPath[t.nPathLength++] = move;
+        t.nPly++;
 
-        int r = Reduction(move, i, nPly - 1, depth, alpha, pv, found, inCheck);
-        const bool extended = nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1);
+        int r = Reduction(pos, move, i, t.nPly - 1, depth, alpha, pv, found, inCheck);
+        const bool extended = t.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1);
         if (extended) {
             r--;
-            nExtensions++;
+            t.nExtensions++;
         }
         const int d = depth - r - 1;
         int v;
         child.nCount = 0;
         if (i == 0) {
-            v = -Search(d, -beta, -alpha, child, 0);
+            v = -Search(t, d, -beta, -alpha, child, 0);
         } else {
-            v = -Search(d, -alpha - 1, -alpha, child, 0);
+            v = -Search(t, d, -alpha - 1, -alpha, child, 0);
             if (!Stopped() && v > alpha) {
                 child.nCount = 0;
-                v = -Search(d, -beta, -alpha, child, 0);
+                v = -Search(t, d, -beta, -alpha, child, 0);
             }
         }
-        if (extended) nExtensions--;
+        if (extended) t.nExtensions--;
         if (r > 0 && v > alpha && !Stopped()) {
             child.nCount = 0;
-            v = -Search(depth - 1, -beta, -alpha, child, 0);
+            v = -Search(t, depth - 1, -beta, -alpha, child, 0);
         }
 
         UnmakeMove(move, pos);
-        nPathLength--;
-        nPly--;
+        t.nPathLength--;
+        t.nPly--;
         if (Stopped()) return alpha;
 
-        if (v <= alpha && !(i == 0 && nPly == 0)) continue;
+        if (v <= alpha && !(i == 0 && t.nPly == 0)) continue;
 
         // new best move
-        if (!(move.nFlags & MF_CAPTURE) && depth >= 2) RaiseHistory(move, depth);
+        if (!(move.nFlags & MF_CAPTURE) && depth >= 2) RaiseHistory(t, move, depth);
         best = &move;
         ExtendLine(line, move, child);
-        if (nPly == 0) ReportRootMove(v, alpha, beta);
+        if (t.nPly == 0) ReportRootMove(t, v, alpha, beta);
         if (v > alpha) {
             bound = HASH_EXACT;
             alpha = v;
         }
         if (v >= beta) {
-            if (!(move.nFlags & (MF_CAPTURE | MF_PROMOTION))) NewKiller(move, v);
-            StoreHash(pos.sig, depth, nPly, beta, HASH_LOWER | threat, &move);
+            if (!(move.nFlags & (MF_CAPTURE | MF_PROMOTION))) NewKiller(t, move, v);
+            StoreHash(pos.sig, depth, t.nPly, beta, HASH_LOWER | threat, &move, t.counters);
             return beta;
         }
-        if (nPly == 0) nIterationScore = v;
+        if (t.nPly == 0) t.nIterationScore = v;
     }
 
     if (Stopped()) return alpha;
-    StoreHash(pos.sig, depth, nPly, alpha, bound | threat, best);
+    StoreHash(pos.sig, depth, t.nPly, alpha, bound | threat, best, t.counters);
     return alpha;
 }

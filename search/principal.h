@@ -2,8 +2,8 @@
 
 #include "search/search.h"
 
-// Alpha-beta search of searchPosition to the remaining depth, fail-hard within
+// Alpha-beta search of the thread's searchPosition to the remaining depth, fail-hard within
 // [alpha, beta]; fills line when a move beats alpha. afterNull marks a node
 // entered through the null move. The value means nothing once the search has
 // been stopped: callers test nEngineCommand after every call.
-int Search(int depth, int alpha, int beta, PvLine& line, int afterNull);
+int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int afterNull);

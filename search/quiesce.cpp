@@ -17,8 +17,6 @@ int PollInputAndClock() {
     return 0;
 }
 
-static inline bool Stopped() { return nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT; }
-
 void ExtendLine(PvLine& line, const Move& move, const PvLine& child) {
     line.moves[0] = move;
     int count = child.nCount < MAX_PLY - 1 ? child.nCount : MAX_PLY - 1;
@@ -28,18 +26,18 @@ void ExtendLine(PvLine& line, const Move& move, const PvLine& child) {
 
 static const int cheapestFirst[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
 
-int SeeRecapture(int sq, int capturedType, int side) {
-    Bitboard attackers = AttackersOf(searchPosition, sq, side);
+int SeeRecapture(Position& pos, int sq, int capturedType, int side) {
+    Bitboard attackers = AttackersOf(pos, sq, side);
     for (int type : cheapestFirst) {
-        Bitboard ofType = attackers & searchPosition.bbPieces[type][side];
+        Bitboard ofType = attackers & pos.bbPieces[type][side];
         if (ofType == 0) continue;
         // Lifting the attacker off the board uncovers any slider behind it.
         Bitboard lifted = squareBit[LowestBit(ofType)];
-        searchPosition.bbPieces[type][side] ^= lifted;
-        searchPosition.bbAll ^= lifted;
-        int answer = SeeRecapture(sq, type, 1 - side);
-        searchPosition.bbPieces[type][side] ^= lifted;
-        searchPosition.bbAll ^= lifted;
+        pos.bbPieces[type][side] ^= lifted;
+        pos.bbAll ^= lifted;
+        int answer = SeeRecapture(pos, sq, type, 1 - side);
+        pos.bbPieces[type][side] ^= lifted;
+        pos.bbAll ^= lifted;
         int gain = pieceValue[capturedType] - answer;
         return gain > 0 ? gain : 0;
     }
@@ -49,18 +47,18 @@ int SeeRecapture(int sq, int capturedType, int side) {
 
 // The capture loses material when the opponent's best recapture sequence wins
 // back more than the victim is worth.
-static bool LosesExchange(Move& move) {
-    const int mover = searchPosition.nSideToMove;
-    const int capturer = TypeOf(searchPosition.board[move.from]);
-    const int captured = TypeOf(searchPosition.board[move.to]);
-    MakeMove(move, searchPosition);
-    int answer = SeeRecapture(move.to, capturer, 1 - mover);
-    UnmakeMove(move, searchPosition);
+static bool LosesExchange(Position& pos, Move& move) {
+    const int mover = pos.nSideToMove;
+    const int capturer = TypeOf(pos.board[move.from]);
+    const int captured = TypeOf(pos.board[move.to]);
+    MakeMove(move, pos);
+    int answer = SeeRecapture(pos, move.to, capturer, 1 - mover);
+    UnmakeMove(move, pos);
     return pieceValue[captured] - answer < 0;
 }
 
 // Whether the move is worth a quiescence search at all.
-static bool PassesFilter(Move& move, int eval, int alpha, bool inCheck) {
+static bool PassesFilter(Position& pos, Move& move, int eval, int alpha, bool inCheck) {
     const uint16_t flags = move.nFlags;
     const bool promotion = flags & MF_PROMOTION;
     if (promotion && (flags & MF_PROMO_MASK) != QUEEN) return false;
@@ -69,23 +67,23 @@ static bool PassesFilter(Move& move, int eval, int alpha, bool inCheck) {
     if (!capture && !promotion) return false;
     const int margin = promotion ? PROMOTION_MARGIN : CAPTURE_MARGIN;
     if (!capture) return eval + PROMOTION_MARGIN >= alpha;
-    const int victim = (flags & MF_EP) ? 100 : pieceValue[TypeOf(searchPosition.board[move.to])];
+    const int victim = (flags & MF_EP) ? 100 : pieceValue[TypeOf(pos.board[move.to])];
     if (eval + margin + victim < alpha) return false;
     if (promotion || (flags & MF_EP)) return true;
-    return !LosesExchange(move);
+    return !LosesExchange(pos, move);
 }
 
-int Quiesce(int alpha, int beta, PvLine& line) {
-    if (nQPly > 0) nNodes++;
-    if ((nNodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
+int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
+    const uint64_t nodes = t.nQPly > 0 ? CountNode(t) : t.nNodes.load(std::memory_order_relaxed);
+    if ((nodes & (uint64_t)nPollMask) == 0 && t.nIndex == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
-    const int eval = Evaluate(searchPosition, alpha, beta);
-    if (nQPly > MAX_PLY || nPly == MAX_PLY) {
+    const int eval = Evaluate(t.searchPosition, alpha, beta, t.counters);
+    if (t.nQPly > MAX_PLY || t.nPly == MAX_PLY) {
         line.nCount = 0;
         return eval;
     }
-    const bool inCheck = searchPosition.bInCheck;
+    const bool inCheck = t.searchPosition.bInCheck;
     if (!inCheck) {
         if (eval >= beta) {
             line.nCount = 0;
@@ -96,7 +94,7 @@ int Quiesce(int alpha, int beta, PvLine& line) {
 
     Move list[MAX_MOVES];
     uint16_t count;
-    GenerateMoves(searchPosition, list, count, !inCheck);
+    GenerateMoves(t.searchPosition, list, count, !inCheck);
     if (count == 0) {
         line.nCount = 0;
         return eval;
@@ -106,19 +104,19 @@ int Quiesce(int alpha, int beta, PvLine& line) {
     for (int i = 0; i < count; i++) {
         PickBest(list, i, count);
         Move& move = list[i];
-        if (!PassesFilter(move, eval, alpha, inCheck)) continue;
+        if (!PassesFilter(t.searchPosition, move, eval, alpha, inCheck)) continue;
 
-        MakeMove(move, searchPosition);
-        move.sigAfter = searchPosition.sig;
-        searchPath[nPathLength++] = move;
-        nPly++;
-        nQPly++;
+        MakeMove(move, t.searchPosition);
+        move.sigAfter = t.searchPosition.sig;
+        t.searchPath[t.nPathLength++] = move;
+        t.nPly++;
+        t.nQPly++;
         child.nCount = 0;
-        int v = -Quiesce(-beta, -alpha, child);
-        UnmakeMove(move, searchPosition);
-        nPathLength--;
-        nPly--;
-        nQPly--;
+        int v = -Quiesce(t, -beta, -alpha, child);
+        UnmakeMove(move, t.searchPosition);
+        t.nPathLength--;
+        t.nPly--;
+        t.nQPly--;
         if (Stopped()) return alpha;
 
         if (v > alpha) {

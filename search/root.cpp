@@ -18,44 +18,29 @@ const int ASPIRATION_WIDENING = 110;
 const int FAIL_HIGH_TROUBLE = 300;   // a fail high below this still counts as a root in trouble
 const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
 
-static int SearchIteration(int depth);
-
-int SearchRoot(int depth) {
-    bSearchRunning = 1;
-    int score = SearchIteration(depth);
-    bSearchRunning = 0;
-    return score;
+void NewSearch(SearchThread& t) {
+    t.nLastIterationScore = NO_SCORE;
+    t.savedLine.nCount = 0;
+    ClearKillers(t);
 }
 
-static int SearchIteration(int depth) {
-    nIterationScore = NO_SCORE;
-    nExtensions = 0;
-    nPly = 0;
-    bRootFailLow = 0;
-    bRootFailHigh = 0;
-
-    // The game position is what the search stands on: a pondering search
-    // always finds its expected reply on it.
-    assert(PositionIsConsistent(gamePosition));
-    assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard || bUci);
-    searchPosition = gamePosition;
-    std::memcpy(searchPath, gameHistory, sizeof gameHistory);
-    nPathLength = (int)nGameMove;
-    rootLine.nCount = 0;
-
-    if (depth == 1) {
-        nLastIterationScore = NO_SCORE;
-        savedLine.nCount = 0;
-        ClearKillers();
-    }
+int SearchRoot(SearchThread& t, int depth) {
+    t.nIterationScore = NO_SCORE;
+    t.nExtensions = 0;
+    t.nPly = 0;
+    t.bRootFailLow = 0;
+    t.bRootFailHigh = 0;
+    TakeRoot(t);
+    t.rootLine.nCount = 0;
+    if (depth == 1) NewSearch(t);
 
     int score;
-    if (depth == 1 || (bEgtbFound && pieces <= 5)) {
-        score = Search(depth, -INFINITE_SCORE, INFINITE_SCORE, rootLine, 0);
+    if (depth == 1 || (bEgtbFound && t.searchPosition.pieces <= 5)) {
+        score = Search(t, depth, -INFINITE_SCORE, INFINITE_SCORE, t.rootLine, 0);
         if (nEngineCommand == COMMAND_ABORT) return 0;
     } else {
-        int lo = nLastIterationScore - ASPIRATION_WINDOW;
-        int hi = nLastIterationScore + ASPIRATION_WINDOW;
+        int lo = t.nLastIterationScore - ASPIRATION_WINDOW;
+        int hi = t.nLastIterationScore + ASPIRATION_WINDOW;
         for (int attempt = 1;; attempt++) {
             if (attempt >= 3) {
                 lo = -INFINITE_SCORE;
@@ -65,13 +50,13 @@ static int SearchIteration(int depth) {
             } else if (hi > INFINITE_SCORE) {
                 hi = INFINITE_SCORE;
             }
-            score = Search(depth, lo, hi, rootLine, 0);
+            score = Search(t, depth, lo, hi, t.rootLine, 0);
             if (nEngineCommand == COMMAND_ABORT) return 0;
             if (nEngineCommand == COMMAND_STOP || (lo < score && score < hi)) break;
             // The failed attempt's line is the best found so far: after a
             // fail high it starts with the move that failed high.
-            CopyLine(savedLine, rootLine);
-            rootLine.nCount = 0;
+            CopyLine(t.savedLine, t.rootLine);
+            t.rootLine.nCount = 0;
             if (score <= lo)
                 lo -= ASPIRATION_WIDENING;
             else
@@ -79,33 +64,30 @@ static int SearchIteration(int depth) {
         }
     }
 
-    if (rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
+    if (t.rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
         // Nothing finished in this iteration: fall back on the last result,
         // and on no move at all when there is none.
-        if (savedLine.nCount > 0)
-            bestMove = savedLine.moves[0];
-        else
-            bestMove = Move{};
-        CopyLine(rootLine, savedLine);
-        return nLastIterationScore;
+        if (t.nIndex == 0) bestMove = t.savedLine.nCount > 0 ? t.savedLine.moves[0] : Move{};
+        CopyLine(t.rootLine, t.savedLine);
+        return t.nLastIterationScore;
     }
-    bestMove = rootLine.moves[0];
-    nLastIterationScore = score;
-    CopyLine(savedLine, rootLine);
+    if (t.nIndex == 0) bestMove = t.rootLine.moves[0];
+    t.nLastIterationScore = score;
+    CopyLine(t.savedLine, t.rootLine);
     return score;
 }
 
-void ReportRootMove(int v, int alpha, int beta) {
-    bRootFailHigh = 0;
+void ReportRootMove(SearchThread& t, int v, int alpha, int beta) {
+    t.bRootFailHigh = 0;
     const char* szMark = "";
     if (v <= alpha) {
         szMark = "?";
-        bRootFailLow = 1;
+        t.bRootFailLow = 1;
     } else if (v >= beta) {
         szMark = "!";
-        if (v < FAIL_HIGH_TROUBLE) bRootFailHigh = 1;
+        if (v < FAIL_HIGH_TROUBLE) t.bRootFailHigh = 1;
     }
-    PrintThinkingLine(v, searchPosition.nSideToMove, szMark, 0);
+    if (t.nIndex == 0) PrintThinkingLine(v, t.searchPosition.nSideToMove, szMark, 0);
 }
 
 // Appends to the thinking text what fits of it; returns false when it did not fit.
@@ -117,7 +99,9 @@ static bool Append(char* szText, const char* szMore) {
 }
 
 void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t elapsed) {
-    std::snprintf(szText, THINKING_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", nIterationDepth, score, elapsed / 10, nNodes);
+    const uint64_t nodes = TotalNodes();
+    std::snprintf(szText, THINKING_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", mainThread.nIterationDepth, score,
+                  elapsed / 10, nodes);
 
     char szMove[16];
     if (nEngineMode == ENGINE_PONDERING) {
@@ -129,10 +113,10 @@ void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t el
     // The moves that fit, keeping room for the speed and the line end; a
     // mating line ends with the mating move.
     char szSpeed[48] = "";
-    if (elapsed != 0) std::snprintf(szSpeed, sizeof szSpeed, "(%" PRIu64 " KNPS)", nNodes / elapsed);
+    if (elapsed != 0) std::snprintf(szSpeed, sizeof szSpeed, "(%" PRIu64 " KNPS)", nodes / elapsed);
     const size_t reserve = std::strlen(szSpeed) + 2;
-    for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
-        MoveToText(szMove, rootLine.moves[i], 0);
+    for (int i = 0; i < mainThread.rootLine.nCount && score + i < MATE_SCORE; i++) {
+        MoveToText(szMove, mainThread.rootLine.moves[i], 0);
         if (std::strlen(szText) + std::strlen(szMove) + 1 + reserve >= (size_t)THINKING_TEXT_SIZE) break;
         Append(szText, szMove);
         if (i == 0) {
@@ -147,7 +131,8 @@ void FormatThinkingLine(char* szText, int score, const char* szMark, uint32_t el
 }
 
 void FormatUciInfo(char* szText, int score, const char* szMark, uint32_t elapsed) {
-    std::snprintf(szText, THINKING_TEXT_SIZE, "info depth %d score ", nIterationDepth);
+    const uint64_t nodes = TotalNodes();
+    std::snprintf(szText, THINKING_TEXT_SIZE, "info depth %d score ", mainThread.nIterationDepth);
     char szPart[64];
     if (score >= MATE_BOUND)
         std::snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
@@ -158,13 +143,13 @@ void FormatUciInfo(char* szText, int score, const char* szMark, uint32_t elapsed
     Append(szText, szPart);
     if (szMark[0] == '!') Append(szText, " lowerbound");
     if (szMark[0] == '?') Append(szText, " upperbound");
-    std::snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " time %u pv", nNodes,
-                  elapsed ? nNodes * 1000 / elapsed : 0, elapsed);
+    std::snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " time %u pv", nodes,
+                  elapsed ? nodes * 1000 / elapsed : 0, elapsed);
     Append(szText, szPart);
     // The moves that fit with the line end; a mating line ends with the mating move.
-    for (int i = 0; i < rootLine.nCount && score + i < MATE_SCORE; i++) {
+    for (int i = 0; i < mainThread.rootLine.nCount && score + i < MATE_SCORE; i++) {
         char szMove[16];
-        UciMoveText(szMove + 1, rootLine.moves[i]);
+        UciMoveText(szMove + 1, mainThread.rootLine.moves[i]);
         szMove[0] = ' ';
         if (std::strlen(szText) + std::strlen(szMove) + 2 >= (size_t)THINKING_TEXT_SIZE) break;
         Append(szText, szMove);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
+#include "engine/engine.h"
 
 const uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 megabytes of 16-byte slots
 
@@ -15,7 +17,17 @@ enum { HASH_THREAT = 0x01, HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x
 // Scores of this size or more are mates, stored relative to the node.
 const int MATE_BOUND = 16383;
 
-// One slot of the transposition table.
+// The three tables are shared by every searching thread without a lock. A
+// slot is two 64-bit words: the entry's data, and the key xor-ed with it. A
+// thread reading a slot that another is writing may find one word old and
+// one new; the key it then works out matches no position, so a torn slot
+// reads as a miss and is never used.
+struct TableSlot {
+    alignas(8) uint64_t check;  // key xor data
+    alignas(8) uint64_t data;
+};
+
+// One entry of the transposition table, as a probe reads it.
 struct HashEntry {
     uint64_t key;        // the whole sig of the position
     int16_t score;
@@ -26,43 +38,62 @@ struct HashEntry {
     uint8_t to;
 };
 
-// One slot of the evaluation table: the side to move's score before clamping.
-// Every slot is 16 bytes on every build: a 32-bit build aligns the key to 4
-// bytes only and would pack these into 12, giving another number of slots
-// for the same memory and another search.
-struct EvalHashEntry {
+// One entry of the evaluation table: the side to move's score before
+// clamping; of the pawn table: the pawn-structure score, White's view, under
+// the pawn key (pawns, kings, rooks and queens).
+struct ScoreEntry {
     uint64_t key;
     int16_t score;
-    uint8_t unused[6];
 };
 
-// One slot of the pawn table: the pawn-structure score, White's view.
-struct PawnHashEntry {
-    uint64_t key;        // pawn key: pawns, kings, rooks and queens
-    int16_t score;
-    uint8_t unused[6];
-};
-
-static_assert(sizeof(HashEntry) == 16 && sizeof(EvalHashEntry) == 16 && sizeof(PawnHashEntry) == 16);
+// Every slot is 16 bytes on every build, so that the same memory gives the
+// same number of slots and the same search.
+static_assert(sizeof(TableSlot) == 16 && sizeof(HashEntry) == 16);
 
 extern uint32_t nHashEntries;    // transposition-table slots, a power of two; from hashsize=
-extern HashEntry* transTable;    // nHashEntries slots
-extern EvalHashEntry* evalTable; // EVAL_HASH_ENTRIES slots, or null: evaluate without it
-extern PawnHashEntry* pawnTable; // PAWN_HASH_ENTRIES slots, or null
-extern int bHashTablesUsed;      // a slot was written since the tables were last cleared
+extern TableSlot* transTable;    // nHashEntries slots
+extern TableSlot* evalTable;     // EVAL_HASH_ENTRIES slots, or null: evaluate without it
+extern TableSlot* pawnTable;     // PAWN_HASH_ENTRIES slots, or null
+extern std::atomic<int> bHashTablesUsed;  // a slot was written since the tables were last cleared
 
-// Table statistics. The first six are counted only while logging, over the
-// transposition and pawn tables; the evaluation table's four always.
-extern int nHashProbes;
-extern int nHashHits;
-extern int nHashZeroes;          // misses on a slot never written
-extern int nHashReturns;         // probes that ended the node with a score
-extern int nHashSaves;
-extern int nHashBails;           // pawn stores skipped: the slot held the key already
-extern int nEvalProbes;
-extern int nEvalHits;
-extern int nEvalSaves;
-extern int nEvalBails;
+// The words of a slot, read and written whole while other threads use the table.
+inline uint64_t LoadWord(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
+inline void StoreWord(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+// The score entry a slot holds; a torn slot gives a key no position has.
+inline ScoreEntry ReadScoreSlot(TableSlot& slot) {
+    const uint64_t data = LoadWord(slot.data);
+    return {LoadWord(slot.check) ^ data, (int16_t)(uint16_t)data};
+}
+
+inline void WriteScoreSlot(TableSlot& slot, uint64_t key, int score) {
+    const uint64_t data = (uint16_t)score;
+    StoreWord(slot.data, data);
+    StoreWord(slot.check, key ^ data);
+}
+
+// The first writer after a clear says so; later ones only look.
+inline void MarkTablesUsed() {
+    if (!bHashTablesUsed.load(std::memory_order_relaxed)) bHashTablesUsed.store(1, std::memory_order_relaxed);
+}
+
+// Table statistics, kept by each searching thread and added up for the log.
+// The first six are counted only while logging, over the transposition and
+// pawn tables; the evaluation table's four always.
+struct HashCounters {
+    int nHashProbes;
+    int nHashHits;
+    int nHashZeroes;             // misses on a slot never written
+    int nHashReturns;            // probes that ended the node with a score
+    int nHashSaves;
+    int nHashBails;              // pawn stores skipped: the slot held the key already
+    int nEvalProbes;
+    int nEvalHits;
+    int nEvalSaves;
+    int nEvalBails;
+};
 
 // clock settings
 extern int nThinkTime;           // target per move: ms after time, s after st, -1 in analysis
@@ -111,32 +142,88 @@ struct KillerSlot {
     int nScore;
 };
 
-extern Position searchPosition;      // copy of the game position that the search plays on
-extern Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];  // the game's moves, then the search's
-extern int nPathLength;              // valid entries of searchPath
-extern int nPly;                     // distance of the current node from the root
-extern uint64_t nNodes;              // nodes of the whole search, all iterations
-extern int nExtensions;              // extensions active on the current path
-extern int nQPly;                    // quiescence plies below the principal search's leaf
-extern int historyTable[64][64];     // by from and to; cleared by NewGame only
-extern KillerSlot killerMoves[KILLER_PLIES][2];
+// Everything one searching thread owns. The main thread (the engine's own,
+// index 0) reads input, watches the clock, prints and plays; helper threads
+// search the same root beside it and share only the three tables.
+struct alignas(64) SearchThread {
+    Position searchPosition;         // copy of the game position that this thread plays on
+    Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];  // the game's moves, then the search's
+    int nPathLength;                 // valid entries of searchPath
+    int nPly;                        // distance of the current node from the root
+    int nExtensions;                 // extensions active on the current path
+    int nQPly;                       // quiescence plies below the principal search's leaf
+    std::atomic<uint64_t> nNodes;    // nodes of the whole search, all iterations
+    int historyTable[64][64];        // by from and to; cleared by NewGame only
+    KillerSlot killerMoves[KILLER_PLIES][2];
 
-// root state
-extern PvLine rootLine;              // principal variation of the current iteration
-extern PvLine savedLine;             // principal variation of the last good result
-extern int nIterationDepth;          // 1 to 128
-extern int nLastIterationScore;      // score of the last iteration with a result, or NO_SCORE
-extern int nIterationScore;          // best root score of this iteration so far, or NO_SCORE
-extern int bRootFailLow;             // the root's first move failed low in this iteration
-extern int bRootFailHigh;            // the latest new root best failed high below 300
-extern int bSearchRunning;           // an iteration is under way: the counters describe searchPosition
+    // root state
+    PvLine rootLine;                 // principal variation of the current iteration
+    PvLine savedLine;                // principal variation of the last good result
+    int nIterationDepth;             // 1 to 128
+    int nLastIterationScore;         // score of the last iteration with a result, or NO_SCORE
+    int nIterationScore;             // best root score of this iteration so far, or NO_SCORE
+    int bRootFailLow;                // the root's first move failed low in this iteration
+    int bRootFailHigh;               // the latest new root best failed high below 300
+
+    HashCounters counters;
+    int nIndex;                      // 0 for the main thread
+};
+
+extern SearchThread mainThread;
+
+// Counts a node of the thread; only the thread itself writes its count, the
+// main thread reads them all for the total.
+inline uint64_t CountNode(SearchThread& t) {
+    const uint64_t n = t.nNodes.load(std::memory_order_relaxed) + 1;
+    t.nNodes.store(n, std::memory_order_relaxed);
+    return n;
+}
+
+// Set while the helper threads are to end their search: the main thread's has ended.
+extern std::atomic<int> bHelpersStop;
+
+// Every node returns at once once the search is stopped.
+inline bool Stopped() {
+    const int command = nEngineCommand;
+    return command == COMMAND_STOP || command == COMMAND_ABORT || bHelpersStop.load(std::memory_order_relaxed);
+}
+
+// A score brought into the window [alpha, beta].
+inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }
 
 // Called at every poll: the engine reads and handles a command that waits.
 // Nothing is read while it is null (a search with no front end, as in tests).
 extern void (*inputHook)();
 
-// Forgets killers and history: a new game.
+// Forgets killers and history of every thread: a new game.
 void ClearSearchTables();
 
-// Zeroes every killer slot, scores to -32768: a new search.
-void ClearKillers();
+// Zeroes every killer slot of the thread, scores to -32768: a new search.
+void ClearKillers(SearchThread& t);
+
+// Threads that search, the main one included; settings from cores=, the
+// cores command and the Threads option. Takes effect at the next search.
+const int MAX_THREADS = 64;
+extern int nThreads;
+
+// The node counts of the threads in the current (or last) search added up;
+// ResetNodes starts a search with none.
+uint64_t TotalNodes();
+void ResetNodes();
+
+// Puts the root on the thread's board and path: the game position for the
+// main thread, the position the helpers were started on for them.
+void TakeRoot(SearchThread& t);
+
+// The table statistics of all threads added up.
+HashCounters TotalCounters();
+
+// Starts the helper threads on the game position as it stands, each with a
+// deepening loop of its own; the main thread searches beside them.
+void StartHelpers();
+
+// Stops the helpers and waits until every one has left its search.
+void StopHelpers();
+
+// 1 while helpers search.
+int HelpersRunning();

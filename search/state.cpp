@@ -1,29 +1,32 @@
+#include <cassert>
 #include <cstring>
+#include <new>
 
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "search/root.h"
 #include "search/search.h"
 
-Position searchPosition;
-Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];
-int nPathLength;
-int nPly;
-uint64_t nNodes;
-int nExtensions;
-int nQPly;
-int historyTable[64][64];
-KillerSlot killerMoves[KILLER_PLIES][2];
-
-PvLine rootLine;
-PvLine savedLine;
-int nIterationDepth;
-int nLastIterationScore = NO_SCORE;
-int nIterationScore = NO_SCORE;
-int bRootFailLow;
-int bRootFailHigh;
-int bSearchRunning;
+SearchThread mainThread;
+std::atomic<int> bHelpersStop;
+int nThreads = 1;
 void (*inputHook)();
 
-void ClearKillers() {
-    for (auto& ply : killerMoves)
+// Helper records live from their first search to the end of the run, so
+// that their history, like the main thread's, lasts the whole game.
+static SearchThread* helpers[MAX_THREADS];
+static void* helperThreads[MAX_THREADS];
+static int nHelpersRunning;
+static int nSearchHelpers;  // helpers whose nodes count in the search under way or just ended
+
+// The root the helpers search: the game as it stood when they started. The
+// main thread reads the game itself, which only it may change.
+static Position rootPosition;
+static Move rootPath[GAME_HISTORY_SIZE];
+static int nRootPathLength;
+
+void ClearKillers(SearchThread& t) {
+    for (auto& ply : t.killerMoves)
         for (KillerSlot& slot : ply) {
             slot.move = Move{};
             slot.nScore = -INFINITE_SCORE;
@@ -31,6 +34,100 @@ void ClearKillers() {
 }
 
 void ClearSearchTables() {
-    std::memset(historyTable, 0, sizeof historyTable);
-    ClearKillers();
+    std::memset(mainThread.historyTable, 0, sizeof mainThread.historyTable);
+    ClearKillers(mainThread);
+    for (SearchThread* helper : helpers)
+        if (helper) {
+            std::memset(helper->historyTable, 0, sizeof helper->historyTable);
+            ClearKillers(*helper);
+        }
+}
+
+void TakeRoot(SearchThread& t) {
+    if (t.nIndex == 0) {
+        // The game position is what the search stands on: a pondering search
+        // always finds its expected reply on it.
+        assert(PositionIsConsistent(gamePosition));
+        assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard || bUci);
+        t.searchPosition = gamePosition;
+        std::memcpy(t.searchPath, gameHistory, sizeof gameHistory);
+        t.nPathLength = (int)nGameMove;
+    } else {
+        t.searchPosition = rootPosition;
+        std::memcpy(t.searchPath, rootPath, nRootPathLength * sizeof(Move));
+        t.nPathLength = nRootPathLength;
+    }
+}
+
+uint64_t TotalNodes() {
+    uint64_t nodes = mainThread.nNodes.load(std::memory_order_relaxed);
+    for (int i = 1; i <= nSearchHelpers; i++) nodes += helpers[i]->nNodes.load(std::memory_order_relaxed);
+    return nodes;
+}
+
+void ResetNodes() {
+    mainThread.nNodes = 0;
+    nSearchHelpers = 0;
+}
+
+HashCounters TotalCounters() {
+    HashCounters total = mainThread.counters;
+    for (SearchThread* helper : helpers) {
+        if (!helper) continue;
+        const HashCounters& c = helper->counters;
+        total.nHashProbes += c.nHashProbes;
+        total.nHashHits += c.nHashHits;
+        total.nHashZeroes += c.nHashZeroes;
+        total.nHashReturns += c.nHashReturns;
+        total.nHashSaves += c.nHashSaves;
+        total.nHashBails += c.nHashBails;
+        total.nEvalProbes += c.nEvalProbes;
+        total.nEvalHits += c.nEvalHits;
+        total.nEvalSaves += c.nEvalSaves;
+        total.nEvalBails += c.nEvalBails;
+    }
+    return total;
+}
+
+// A helper's deepening loop. Every second helper starts a ply deeper, so
+// that the threads spread over two depths instead of all searching the same
+// tree in step; what each finds reaches the others through the tables.
+static void RunHelper(void* argument) {
+    SearchThread& t = *(SearchThread*)argument;
+    NewSearch(t);
+    for (int depth = 1 + (t.nIndex & 1); depth <= MAX_PLY && !Stopped(); depth++) {
+        t.nIterationDepth = depth;
+        SearchRoot(t, depth);
+    }
+}
+
+void StartHelpers() {
+    assert(nHelpersRunning == 0);
+    if (nThreads <= 1) return;
+    rootPosition = gamePosition;
+    nRootPathLength = (int)nGameMove;
+    std::memcpy(rootPath, gameHistory, nRootPathLength * sizeof(Move));
+    bHelpersStop = 0;
+    for (int i = 1; i < nThreads && i < MAX_THREADS; i++) {
+        if (!helpers[i]) {
+            helpers[i] = new (std::nothrow) SearchThread();
+            if (!helpers[i]) break;
+            helpers[i]->nIndex = i;
+            ClearKillers(*helpers[i]);
+        }
+        helpers[i]->nNodes = 0;
+        void* thread = StartThread(RunHelper, helpers[i]);
+        if (!thread) break;  // fewer threads than asked for: the search goes on with those it has
+        helperThreads[nHelpersRunning++] = thread;
+        nSearchHelpers = nHelpersRunning;
+    }
+}
+
+int HelpersRunning() { return nHelpersRunning > 0; }
+
+void StopHelpers() {
+    bHelpersStop = 1;
+    for (int i = 0; i < nHelpersRunning; i++) JoinThread(helperThreads[i]);
+    nHelpersRunning = 0;
+    bHelpersStop = 0;
 }

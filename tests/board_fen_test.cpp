@@ -25,16 +25,16 @@ const char* const startFens[] = {
 TEST(ReadFen, InitialPositionTextsGiveTheSetUpRecord) {
     Position start;
     SetupStartPosition(start);
-    const Counters startCounters = ReadCounters();
+    const Counters startCounters = ReadCounters(start);
     EXPECT_TRUE(startCounters == (Counters{32, 4030, 4030}));
     EXPECT_EQ(start.sig, ComputeSig(start));
     for (const char* szFen : startFens) {
         SCOPED_TRACE(szFen);
         Position pos;
-        pieces = twWhite = twBlack = -1;
+        pos.pieces = pos.twWhite = pos.twBlack = -1;
         ASSERT_EQ(LoadTestPosition(szFen, pos), 0);
         EXPECT_EQ(PositionDifference(start, pos), "");
-        EXPECT_TRUE(ReadCounters() == startCounters);
+        EXPECT_TRUE(ReadCounters(pos) == startCounters);
     }
 }
 
@@ -82,7 +82,7 @@ TEST(ReadFen, AcceptedTexts) {
         EXPECT_EQ(pos.nEpSquare, c.nEpSquare);
         EXPECT_EQ(pos.nFifty, c.nFifty);
         EXPECT_EQ(pos.bInCheck, c.bInCheck);
-        EXPECT_TRUE(ReadCounters() == (Counters{c.nPieces, c.nWhite, c.nBlack}));
+        EXPECT_TRUE(ReadCounters(pos) == (Counters{c.nPieces, c.nWhite, c.nBlack}));
         EXPECT_TRUE(PositionIsConsistent(pos));
     }
 }
@@ -112,10 +112,10 @@ TEST(ReadFen, RejectedTextLeavesRecordAndCountersAlone) {
         Position pos;
         ASSERT_EQ(LoadTestPosition(KIWIPETE, pos), 0);
         const Position before = pos;
-        const Counters counters = ReadCounters();
+        const Counters counters = ReadCounters(pos);
         EXPECT_EQ(ReadFen(szFen, pos), -1);
         EXPECT_EQ(PositionDifference(before, pos), "");
-        EXPECT_TRUE(ReadCounters() == counters);
+        EXPECT_TRUE(ReadCounters(pos) == counters);
     }
 }
 

@@ -130,7 +130,7 @@ TEST(NullMove, PassesTheTurnAndComesBackExactly) {
         ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
         ASSERT_TRUE(PlayMoves(pos, c.szMoves));
         const Position before = pos;
-        const Counters counters = ReadCounters();
+        const Counters counters = ReadCounters(pos);
 
         Move null = {};
         null.nFlags = MF_NULL;
@@ -145,11 +145,11 @@ TEST(NullMove, PassesTheTurnAndComesBackExactly) {
         EXPECT_EQ(pos.bInCheck, 0);
         EXPECT_EQ(pos.nCastle, before.nCastle);
         EXPECT_EQ(pos.bbAll, before.bbAll);
-        EXPECT_TRUE(ReadCounters() == counters);
+        EXPECT_TRUE(ReadCounters(pos) == counters);
 
         UnmakeNullMove(null, pos);
         EXPECT_EQ(PositionDifference(before, pos), "");
-        EXPECT_TRUE(ReadCounters() == counters);
+        EXPECT_TRUE(ReadCounters(pos) == counters);
     }
 }
 

@@ -21,7 +21,7 @@ void PlayAndTakeBack(const char* szFen, const char* szMove, Look look) {
     Position pos;
     ASSERT_EQ(LoadTestPosition(szFen, pos), 0);
     const Position before = pos;
-    const Counters counters = ReadCounters();
+    const Counters counters = ReadCounters(pos);
     Move move;
     ASSERT_TRUE(FindMove(pos, szMove, move));
     const int captured = MakeMove(move, pos);
@@ -29,7 +29,7 @@ void PlayAndTakeBack(const char* szFen, const char* szMove, Look look) {
     look(before, counters, pos, move, captured);
     UnmakeMove(move, pos);
     EXPECT_EQ(PositionDifference(before, pos), "");
-    EXPECT_TRUE(ReadCounters() == counters);
+    EXPECT_TRUE(ReadCounters(pos) == counters);
 }
 
 struct RightsCase {
@@ -118,12 +118,12 @@ const MaterialCase materialCases[] = {
 
 TEST(MakeMove, CapturesAndPromotionsKeepTheCounters) {
     for (const MaterialCase& c : materialCases) {
-        PlayAndTakeBack(c.szFen, c.szMove, [&](const Position&, const Counters& counters, const Position&, const Move& move, int captured) {
+        PlayAndTakeBack(c.szFen, c.szMove, [&](const Position&, const Counters& counters, const Position& after, const Move& move, int captured) {
             EXPECT_EQ(captured, c.nCaptured);
             EXPECT_EQ(move.captured, c.nCaptured);
-            EXPECT_EQ(pieces - counters.nPieces, c.dPieces);
-            EXPECT_EQ(twWhite - counters.nWhite, c.dWhite);
-            EXPECT_EQ(twBlack - counters.nBlack, c.dBlack);
+            EXPECT_EQ(after.pieces - counters.nPieces, c.dPieces);
+            EXPECT_EQ(after.twWhite - counters.nWhite, c.dWhite);
+            EXPECT_EQ(after.twBlack - counters.nBlack, c.dBlack);
         });
     }
 }
@@ -240,7 +240,7 @@ TEST(UnmakeMove, StoredCopiesTakeAGameBack) {
         played.pop_back();
         positions.pop_back();
     }
-    EXPECT_TRUE(ReadCounters() == (Counters{32, 4030, 4030}));
+    EXPECT_TRUE(ReadCounters(pos) == (Counters{32, 4030, 4030}));
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ TEST(Perft, LeavesThePositionAndCountersAsTheyWere) {
     Position pos;
     ASSERT_EQ(LoadTestPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", pos), 0);
     const Position before = pos;
-    const Counters counters = ReadCounters();
+    const Counters counters = ReadCounters(pos);
     Perft(3, pos, 0);
     EXPECT_EQ(PositionDifference(before, pos), "");
-    EXPECT_TRUE(ReadCounters() == counters);
+    EXPECT_TRUE(ReadCounters(pos) == counters);
 }
 
 TEST(Perft, DepthZeroIsOneLeaf) {
@@ -94,7 +94,7 @@ class TreeWalk {
         Move list[MAX_MOVES];
         uint16_t count = 0;
         const Position before = pos;
-        const Counters counters = ReadCounters();
+        const Counters counters = ReadCounters(pos);
         GenerateMoves(pos, list, count, 0);
         if (!PositionDifference(before, pos).empty()) return Fault("the generator changed " + PositionDifference(before, pos));
 
@@ -115,7 +115,7 @@ class TreeWalk {
             UnmakeMove(move, pos);
             std::string difference = PositionDifference(before, pos);
             if (!difference.empty()) return Fault("UnmakeMove did not restore " + difference);
-            if (!(ReadCounters() == counters)) return Fault("UnmakeMove did not restore pieces, twWhite or twBlack");
+            if (!(ReadCounters(pos) == counters)) return Fault("UnmakeMove did not restore pieces, twWhite or twBlack");
             path.pop_back();
         }
         return true;

@@ -55,8 +55,8 @@ class EvalTablesTest : public ::testing::Test {
 
 // Runs the evaluation with both tables out of the way: every term computed afresh.
 inline int EvaluateUncached(const Position& pos) {
-    EvalHashEntry* savedEval = evalTable;
-    PawnHashEntry* savedPawn = pawnTable;
+    TableSlot* savedEval = evalTable;
+    TableSlot* savedPawn = pawnTable;
     evalTable = nullptr;
     pawnTable = nullptr;
     const int score = Evaluate(pos, -32768, 32768);
@@ -65,9 +65,11 @@ inline int EvaluateUncached(const Position& pos) {
     return score;
 }
 
-inline EvalHashEntry& EvalSlot(uint64_t sig) { return evalTable[sig & (EVAL_HASH_ENTRIES - 1)]; }
+inline TableSlot& EvalTableSlot(uint64_t sig) { return evalTable[sig & (EVAL_HASH_ENTRIES - 1)]; }
+inline ScoreEntry EvalSlot(uint64_t sig) { return ReadScoreSlot(EvalTableSlot(sig)); }
 
-inline PawnHashEntry& PawnSlot(uint64_t pawnKey) { return pawnTable[pawnKey & (PAWN_HASH_ENTRIES - 1)]; }
+inline TableSlot& PawnTableSlot(uint64_t pawnKey) { return pawnTable[pawnKey & (PAWN_HASH_ENTRIES - 1)]; }
+inline ScoreEntry PawnSlot(uint64_t pawnKey) { return ReadScoreSlot(PawnTableSlot(pawnKey)); }
 
 // The same position seen from the other side: the board turned upside down,
 // the colours swapped, and with them the side to move, the castling rights

@@ -215,7 +215,7 @@ struct EvalCounts {
     bool operator==(const EvalCounts&) const = default;
 };
 
-EvalCounts ReadEvalCounts() { return {nEvalProbes, nEvalHits, nEvalSaves, nEvalBails}; }
+EvalCounts ReadEvalCounts() { return {mainThread.counters.nEvalProbes, mainThread.counters.nEvalHits, mainThread.counters.nEvalSaves, mainThread.counters.nEvalBails}; }
 
 TEST_F(Eval, SecondCallReturnsTheStoredScoreClamped) {
     Position pos;
@@ -232,7 +232,7 @@ TEST_F(Eval, SecondCallReturnsTheStoredScoreClamped) {
     EXPECT_EQ(ReadEvalCounts(), (EvalCounts{start.nProbes + 2, start.nHits + 1, start.nSaves + 1, start.nBails}));
 
     // nothing is recomputed on a hit, and it prints no trace
-    EvalSlot(pos.sig).score = 1234;
+    WriteScoreSlot(EvalTableSlot(pos.sig), pos.sig, 1234);
     bEvalTrace = 1;
     testing::internal::CaptureStdout();
     EXPECT_EQ(Evaluate(pos, -32768, 32768), 1234);
@@ -283,19 +283,19 @@ TEST_F(Eval, PawnTableCountsThroughTheEvaluation) {
     ASSERT_EQ(LoadTestPosition("r2qk3/8/8/8/8/5P2/6PP/6K1 w - -", white), 0);
     ASSERT_EQ(LoadTestPosition("r2qk3/8/8/8/8/5P2/6PP/6K1 b - -", black), 0);
     bLog = 1;
-    const int probes = nHashProbes, hits = nHashHits, saves = nHashSaves, bails = nHashBails;
+    const int probes = mainThread.counters.nHashProbes, hits = mainThread.counters.nHashHits, saves = mainThread.counters.nHashSaves, bails = mainThread.counters.nHashBails;
     EXPECT_EQ(Evaluate(white, -32768, 32768), -1146);
     EXPECT_EQ(Evaluate(black, -32768, 32768), 1146);  // another sig, the same pawn key
     EXPECT_EQ(Evaluate(black, -32768, 32768), 1146);  // the evaluation table answers
-    EXPECT_EQ(nHashProbes, probes + 2);
-    EXPECT_EQ(nHashHits, hits + 1);
-    EXPECT_EQ(nHashSaves, saves + 1);
-    EXPECT_EQ(nHashBails, bails);
+    EXPECT_EQ(mainThread.counters.nHashProbes, probes + 2);
+    EXPECT_EQ(mainThread.counters.nHashHits, hits + 1);
+    EXPECT_EQ(mainThread.counters.nHashSaves, saves + 1);
+    EXPECT_EQ(mainThread.counters.nHashBails, bails);
     bLog = 0;
     ClearHashTables(1);
     EXPECT_EQ(Evaluate(white, -32768, 32768), -1146);
-    EXPECT_EQ(nHashProbes, probes + 2);
-    EXPECT_EQ(nHashSaves, saves + 1);
+    EXPECT_EQ(mainThread.counters.nHashProbes, probes + 2);
+    EXPECT_EQ(mainThread.counters.nHashSaves, saves + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,15 +378,15 @@ TEST_F(Eval, ColourSymmetryOverRandomGames) {
             if (score != mirrorScore && ++differences <= 10)
                 ADD_FAILURE() << fen << " scores " << score << ", its twin " << mirrorFen << " " << mirrorScore;
 
-            const int hits = nEvalHits;
-            PawnSlot(ComputePawnSig(pos)) = PawnHashEntry{};
+            const int hits = mainThread.counters.nEvalHits;
+            PawnTableSlot(ComputePawnSig(pos)) = TableSlot{};
             EXPECT_EQ(Evaluate(pos, -32768, 32768), score) << fen << " through the tables";
-            if (nEvalHits == hits) {
+            if (mainThread.counters.nEvalHits == hits) {
                 const uint64_t pawnKey = ComputePawnSig(pos);
                 EXPECT_EQ(PawnSlot(pawnKey).key, pawnKey) << fen;
             }
-            if (egtb == 0 && pieces == 3) bareKingEndings++;
-            if (egtb == 0 && pieces <= 5) fewMen++;
+            if (egtb == 0 && pos.pieces == 3) bareKingEndings++;
+            if (egtb == 0 && pos.pieces <= 5) fewMen++;
         }
         EXPECT_EQ(differences, 0);
     }

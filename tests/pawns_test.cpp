@@ -103,7 +103,7 @@ TEST_F(Pawns, TableCountsWhileLogging) {
         int nProbes, nHits, nSaves, nBails;
         bool operator==(const Counts&) const = default;
     };
-    auto read = [] { return Counts{nHashProbes, nHashHits, nHashSaves, nHashBails}; };
+    auto read = [] { return Counts{mainThread.counters.nHashProbes, mainThread.counters.nHashHits, mainThread.counters.nHashSaves, mainThread.counters.nHashBails}; };
 
     for (const char* szFen : {"4k3/8/8/4p3/4P3/4P3/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 w - -"}) {
         SCOPED_TRACE(szFen);
@@ -135,7 +135,7 @@ TEST_F(Pawns, HitReturnsTheStoredScore) {
     ASSERT_EQ(LoadTestPosition("n7/8/8/3PP3/8/8/8/K6k w - -", pos), 0);
     const uint64_t key = ComputePawnSig(pos);
     ASSERT_EQ(EvaluatePawns(pos, key), 150);
-    PawnSlot(key).score = 77;  // nothing recomputes the structure on a hit
+    WriteScoreSlot(PawnTableSlot(key), key, 77);  // nothing recomputes the structure on a hit
     EXPECT_EQ(EvaluatePawns(pos, key), 77);
 }
 

@@ -40,7 +40,7 @@ class QuietSearchTest : public testing::Test {
         nEngineCommand = COMMAND_NONE;
         nStartTime = (int)GetTickCount();
         nPonderTime = 0;
-        nNodes = 0;
+        mainThread.nNodes = 0;
         startSig = 0;
     }
 
@@ -76,23 +76,21 @@ class QuietSearchTest : public testing::Test {
         return Iterate(depth);
     }
 
-    // Iterations 1 to depth as the deepening loop runs them; the last score.
+    // Iterations 1 to depth by the engine's deepening loop; the last score.
     static int Iterate(int depth) {
-        nLastIterationScore = nIterationScore = NO_SCORE;
-        int score = 0;
-        for (nIterationDepth = 1; nIterationDepth <= depth; nIterationDepth++) score = SearchRoot(nIterationDepth);
-        nIterationDepth = depth;
-        return score;
+        nMaxDepth = depth;
+        int rootMoves;
+        return Think(rootMoves, 1);
     }
 
     // Puts a position on the search board as a node at ply, with an empty path behind it.
     static void PrepareNode(const char* szFen, int ply) {
-        ASSERT_EQ(LoadTestPosition(szFen, searchPosition), 0);
-        nPly = ply;
-        nPathLength = ply;
-        nExtensions = 0;
-        nQPly = 0;
-        for (int i = 0; i < nPathLength; i++) searchPath[i] = Move{};
+        ASSERT_EQ(LoadTestPosition(szFen, mainThread.searchPosition), 0);
+        mainThread.nPly = ply;
+        mainThread.nPathLength = ply;
+        mainThread.nExtensions = 0;
+        mainThread.nQPly = 0;
+        for (int i = 0; i < mainThread.nPathLength; i++) mainThread.searchPath[i] = Move{};
     }
 };
 

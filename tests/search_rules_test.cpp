@@ -126,11 +126,11 @@ TEST_F(SearchRulesTest, AspirationWindowsWidenThenOpen) {
         SCOPED_TRACE(c.szName);
         StartGame(c.szFen);
         Iterate(c.nDepth - 1);
-        nIterationDepth = c.nDepth;
-        nLastIterationScore = c.nPrevious;
+        mainThread.nIterationDepth = c.nDepth;
+        mainThread.nLastIterationScore = c.nPrevious;
         bPost = 1;
         testing::internal::CaptureStdout();
-        const int score = SearchRoot(c.nDepth);
+        const int score = SearchRoot(mainThread, c.nDepth);
         const std::string text = testing::internal::GetCapturedStdout();
         bPost = 0;
         SCOPED_TRACE(text);
@@ -158,9 +158,9 @@ TEST_F(SearchRulesTest, AspirationWindowsWidenThenOpen) {
         // The last attempt's best is the iteration's result.
         const RootReport& last = attempts.back().back();
         EXPECT_EQ(score, last.nScore);
-        EXPECT_EQ(nLastIterationScore, last.nScore);
+        EXPECT_EQ(mainThread.nLastIterationScore, last.nScore);
         EXPECT_EQ(MoveText(bestMove), last.move);
-        EXPECT_EQ(MoveText(rootLine.moves[0]), last.move);
+        EXPECT_EQ(MoveText(mainThread.rootLine.moves[0]), last.move);
     }
 }
 
@@ -190,8 +190,8 @@ TEST_F(SearchRulesTest, RepetitionIsADrawFromTheFirstPly) {
         StartGame(SHUFFLE_FEN, c.szMoves);
         if (c.bForgetSetboard) startSig = 0;
         const int score = Iterate(5);
-        ASSERT_GT(rootLine.nCount, 0);
-        EXPECT_EQ(IllegalMoveIn(gamePosition, rootLine), "");
+        ASSERT_GT(mainThread.rootLine.nCount, 0);
+        EXPECT_EQ(IllegalMoveIn(gamePosition, mainThread.rootLine), "");
         if (c.szDraw) {
             EXPECT_EQ(score, 0);
             EXPECT_EQ(MoveText(bestMove), c.szDraw);
@@ -242,16 +242,16 @@ TEST_F(SearchRulesTest, NullMoveOnlyWhereAllowed) {
         PrepareNode(c.szFen, c.nPly);
         // Beta a little below the evaluation: the null move cuts wherever it
         // is tried, and static futility (75 at depth 1) does not end the node first.
-        const int beta = Evaluate(searchPosition, -INFINITE_SCORE, INFINITE_SCORE) - 50;
+        const int beta = Evaluate(mainThread.searchPosition, -INFINITE_SCORE, INFINITE_SCORE) - 50;
         const int alpha = c.bPv ? beta - 200 : beta - 1;
         PvLine line{};
-        const int score = Search(c.nDepth, alpha, beta, line, c.bAfterNull);
+        const int score = Search(mainThread, c.nDepth, alpha, beta, line, c.bAfterNull);
         EXPECT_EQ(score, beta);
 
         // The node itself stored last: with a move when it searched its moves.
         HashEntry entry{};
         int stored = 0;
-        ASSERT_EQ(ProbeHash(searchPosition.sig, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, stored, entry), PROBE_FOUND);
+        ASSERT_EQ(ProbeHash(mainThread.searchPosition.sig, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, stored, entry, mainThread.counters), PROBE_FOUND);
         const bool nullCut = (entry.bound & HASH_LOWER) && entry.from == 255;
         EXPECT_EQ(nullCut, (bool)c.bNullCut) << "bound " << int(entry.bound) << " from " << int(entry.from);
         if (c.bNullCut) {
@@ -330,11 +330,11 @@ TEST_F(SearchRulesTest, KillersEnterOnlyAboveASlot) {
         SCOPED_TRACE(c.szName);
         ClearHashTables(0);
         PrepareNode(c.szFen, ply);
-        for (int k = 0; k < 2; k++) killerMoves[ply][k] = MakeKiller(c.before[k]);
+        for (int k = 0; k < 2; k++) mainThread.killerMoves[ply][k] = MakeKiller(c.before[k]);
         PvLine line{};
         // a PV window, so that nothing returns before the move loop
-        ASSERT_EQ(Search(1, c.nBeta - 2, c.nBeta, line, 0), c.nBeta);
-        for (int k = 0; k < 2; k++) EXPECT_EQ(KillerText(killerMoves[ply][k]), KillerText(MakeKiller(c.after[k])));
+        ASSERT_EQ(Search(mainThread, 1, c.nBeta - 2, c.nBeta, line, 0), c.nBeta);
+        for (int k = 0; k < 2; k++) EXPECT_EQ(KillerText(mainThread.killerMoves[ply][k]), KillerText(MakeKiller(c.after[k])));
     }
 }
 
@@ -342,14 +342,14 @@ TEST_F(SearchRulesTest, SameCutTwiceChangesNothing) {
     const int ply = 2;
     PrepareNode(ONLY_A3, ply);
     PvLine line{};
-    ASSERT_EQ(Search(1, -3002, -3000, line, 0), -3000);
-    EXPECT_EQ(KillerText(killerMoves[ply][0]), "a2a3 -3000");
-    EXPECT_EQ(KillerText(killerMoves[ply][1]), KillerText(MakeKiller(NO_KILLER)));
+    ASSERT_EQ(Search(mainThread, 1, -3002, -3000, line, 0), -3000);
+    EXPECT_EQ(KillerText(mainThread.killerMoves[ply][0]), "a2a3 -3000");
+    EXPECT_EQ(KillerText(mainThread.killerMoves[ply][1]), KillerText(MakeKiller(NO_KILLER)));
     ClearHashTables(0);
     PrepareNode(ONLY_A3, ply);
-    ASSERT_EQ(Search(1, -1502, -1500, line, 0), -1500);
-    EXPECT_EQ(KillerText(killerMoves[ply][0]), "a2a3 -3000");
-    EXPECT_EQ(KillerText(killerMoves[ply][1]), KillerText(MakeKiller(NO_KILLER)));
+    ASSERT_EQ(Search(mainThread, 1, -1502, -1500, line, 0), -1500);
+    EXPECT_EQ(KillerText(mainThread.killerMoves[ply][0]), "a2a3 -3000");
+    EXPECT_EQ(KillerText(mainThread.killerMoves[ply][1]), KillerText(MakeKiller(NO_KILLER)));
 }
 
 struct HistoryCase {
@@ -378,12 +378,12 @@ TEST_F(SearchRulesTest, HistoryHalvesPastItsLimit) {
         ClearHashTables(0);
         PrepareNode(c.szFen, ply);
         ClearSearchTables();
-        int& entry = historyTable[SquareOf(c.szMove)][SquareOf(c.szMove + 2)];
-        int& other = historyTable[0][0];  // from a8 to a8
+        int& entry = mainThread.historyTable[SquareOf(c.szMove)][SquareOf(c.szMove + 2)];
+        int& other = mainThread.historyTable[0][0];  // from a8 to a8
         entry = c.nBefore;
         other = 1001;
         PvLine line{};
-        Search(c.nDepth, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
+        Search(mainThread, c.nDepth, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
         ASSERT_GT(line.nCount, 0);
         EXPECT_EQ(MoveText(line.moves[0]).substr(0, 4), c.szMove);
         EXPECT_EQ(entry, c.nAfter);
@@ -413,12 +413,12 @@ struct SearchState {
     Position position;
     Counters counters;
     int nPly, nPathLength, nExtensions, nQPly;
-    std::vector<uint64_t> path;  // sigAfter of the entries up to nPathLength
+    std::vector<uint64_t> path;  // sigAfter of the entries up to mainThread.nPathLength
 };
 
 SearchState ReadSearchState() {
-    SearchState s{searchPosition, ReadCounters(), nPly, nPathLength, nExtensions, nQPly, {}};
-    for (int i = 0; i < nPathLength; i++) s.path.push_back(searchPath[i].sigAfter);
+    SearchState s{mainThread.searchPosition, ReadCounters(mainThread.searchPosition), mainThread.nPly, mainThread.nPathLength, mainThread.nExtensions, mainThread.nQPly, {}};
+    for (int i = 0; i < mainThread.nPathLength; i++) s.path.push_back(mainThread.searchPath[i].sigAfter);
     return s;
 }
 
@@ -445,7 +445,7 @@ TEST_F(SearchRulesTest, SearchKeepsItsInvariants) {
                     PrepareNode(szFen, ply);
                     const SearchState before = ReadSearchState();
                     PvLine line{};
-                    const int score = Search(depth, w.lo, w.hi, line, 0);
+                    const int score = Search(mainThread, depth, w.lo, w.hi, line, 0);
                     EXPECT_GE(score, w.lo);
                     EXPECT_LE(score, w.hi);
                     ExpectStateRestored(before);
@@ -469,7 +469,7 @@ void StopAtFirstPoll(int nodes) {
     bFixedTime = 1;
     nThinkTime = 0;
     nPollMask = nodes;
-    nNodes = 0;
+    mainThread.nNodes = 0;
     nEngineCommand = COMMAND_NONE;
 }
 
@@ -482,28 +482,28 @@ TEST_F(SearchRulesTest, StoppedSearchKeepsItsInvariants) {
             const SearchState before = ReadSearchState();
             StopAtFirstPoll(nodes);
             PvLine line{};
-            Search(7, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
+            Search(mainThread, 7, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
             ExpectStateRestored(before);
             EXPECT_EQ(IllegalMoveIn(before.position, line), "");
 
             // at the root, iterating until the stop: the last good result stands
             StartGame(szFen);
             StopAtFirstPoll(nodes);
-            nLastIterationScore = nIterationScore = NO_SCORE;
+            mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
             int score = 0, last = NO_SCORE;
-            for (nIterationDepth = 1; nIterationDepth <= 12 && nEngineCommand == COMMAND_NONE; nIterationDepth++) {
-                last = nLastIterationScore;
-                score = SearchRoot(nIterationDepth);
-                if (rootLine.nCount == 0 && savedLine.nCount == 0) break;  // no legal move
+            for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 12 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++) {
+                last = mainThread.nLastIterationScore;
+                score = SearchRoot(mainThread, mainThread.nIterationDepth);
+                if (mainThread.rootLine.nCount == 0 && mainThread.savedLine.nCount == 0) break;  // no legal move
             }
-            EXPECT_EQ(PositionDifference(gamePosition, searchPosition), "");
-            EXPECT_EQ(nPly, 0);
-            EXPECT_EQ(nPathLength, (int)nGameMove);
-            EXPECT_EQ(nExtensions, 0);
-            EXPECT_EQ(IllegalMoveIn(gamePosition, rootLine), "");
-            if (rootLine.nCount > 0) {
-                EXPECT_EQ(MoveText(bestMove), MoveText(rootLine.moves[0]));
-                EXPECT_EQ(score, nLastIterationScore);
+            EXPECT_EQ(PositionDifference(gamePosition, mainThread.searchPosition), "");
+            EXPECT_EQ(mainThread.nPly, 0);
+            EXPECT_EQ(mainThread.nPathLength, (int)nGameMove);
+            EXPECT_EQ(mainThread.nExtensions, 0);
+            EXPECT_EQ(IllegalMoveIn(gamePosition, mainThread.rootLine), "");
+            if (mainThread.rootLine.nCount > 0) {
+                EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
+                EXPECT_EQ(score, mainThread.nLastIterationScore);
             } else if (nEngineCommand == COMMAND_STOP) {
                 // stopped before any root move of any iteration
                 EXPECT_EQ(last, NO_SCORE);

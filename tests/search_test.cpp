@@ -55,45 +55,45 @@ TEST_F(SearchTest, FindsMates) {
 
 TEST_F(SearchTest, RootLineAndResultAgree) {
     int score = SearchFen(START_FEN, 5);
-    EXPECT_GT(rootLine.nCount, 0);
-    EXPECT_EQ(MoveText(bestMove), MoveText(rootLine.moves[0]));
-    EXPECT_EQ(nLastIterationScore, score);
+    EXPECT_GT(mainThread.rootLine.nCount, 0);
+    EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
+    EXPECT_EQ(mainThread.nLastIterationScore, score);
     // every move of the line is legal where it stands
     Position pos = gamePosition;
-    for (int i = 0; i < rootLine.nCount; i++) {
+    for (int i = 0; i < mainThread.rootLine.nCount; i++) {
         Move move;
-        ASSERT_TRUE(FindMove(pos, MoveText(rootLine.moves[i]).c_str(), move)) << i;
+        ASSERT_TRUE(FindMove(pos, MoveText(mainThread.rootLine.moves[i]).c_str(), move)) << i;
         MakeMove(move, pos);
     }
     // the search leaves the game position alone
-    EXPECT_EQ(PositionDifference(gamePosition, searchPosition), "");
+    EXPECT_EQ(PositionDifference(gamePosition, mainThread.searchPosition), "");
 }
 
 // A position that stood before with the same side to move is a draw below
 // the root: the draw score brought into the window.
 TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
     PrepareNode(MIDDLE_GAME, 3);
-    searchPath[0].sigAfter = searchPosition.sig;  // three plies back
+    mainThread.searchPath[0].sigAfter = mainThread.searchPosition.sig;  // three plies back
     PvLine line{};
-    EXPECT_EQ(Search(3, -100, 100, line, 0), 0);
-    EXPECT_EQ(Search(3, 50, 100, line, 0), 50);
-    EXPECT_EQ(Search(3, -100, -50, line, 0), -50);
+    EXPECT_EQ(Search(mainThread, 3, -100, 100, line, 0), 0);
+    EXPECT_EQ(Search(mainThread, 3, 50, 100, line, 0), 50);
+    EXPECT_EQ(Search(mainThread, 3, -100, -50, line, 0), -50);
 
     // one ply back is the other side to move: no repetition
-    searchPath[0].sigAfter = 0;
-    searchPath[2].sigAfter = searchPosition.sig;
-    EXPECT_NE(Search(3, -100, 100, line, 0), 0);
+    mainThread.searchPath[0].sigAfter = 0;
+    mainThread.searchPath[2].sigAfter = mainThread.searchPosition.sig;
+    EXPECT_NE(Search(mainThread, 3, -100, 100, line, 0), 0);
 }
 
 TEST_F(SearchTest, FiftyMovesDrawUnlessMated) {
     PrepareNode("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80", 1);
     PvLine line{};
-    EXPECT_EQ(Search(3, -30000, 30000, line, 0), 0);
+    EXPECT_EQ(Search(mainThread, 3, -30000, 30000, line, 0), 0);
 
     // mated with the counter at 100: the mate stands
     PrepareNode("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 100 80", 1);
-    searchPosition.bInCheck = 1;
-    EXPECT_EQ(Search(3, -32768, 32768, line, 0), 1 - 32767);
+    mainThread.searchPosition.bInCheck = 1;
+    EXPECT_EQ(Search(mainThread, 3, -32768, 32768, line, 0), 1 - 32767);
 }
 
 // The deepest line of frames: a search that starts near the last ply with a
@@ -102,19 +102,19 @@ TEST_F(SearchTest, DeepestPlyAndFullPathStayInBounds) {
     static int score;
     static PvLine line;
     RunWithLargeStack([] {
-        ASSERT_EQ(LoadTestPosition(MIDDLE_GAME, searchPosition), 0);
-        nPly = MAX_PLY - 4;
-        nPathLength = GAME_HISTORY_SIZE + nPly;
-        for (int i = 0; i < nPathLength; i++) searchPath[i] = Move{};
-        nExtensions = 0;
+        ASSERT_EQ(LoadTestPosition(MIDDLE_GAME, mainThread.searchPosition), 0);
+        mainThread.nPly = MAX_PLY - 4;
+        mainThread.nPathLength = GAME_HISTORY_SIZE + mainThread.nPly;
+        for (int i = 0; i < mainThread.nPathLength; i++) mainThread.searchPath[i] = Move{};
+        mainThread.nExtensions = 0;
         line.nCount = 0;
-        score = Search(40, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
+        score = Search(mainThread, 40, -INFINITE_SCORE, INFINITE_SCORE, line, 0);
     });
     EXPECT_GT(score, -INFINITE_SCORE);
     EXPECT_LT(score, INFINITE_SCORE);
     EXPECT_LE(line.nCount, 4);
-    EXPECT_EQ(nPly, MAX_PLY - 4);
-    EXPECT_EQ(nPathLength, GAME_HISTORY_SIZE + MAX_PLY - 4);
+    EXPECT_EQ(mainThread.nPly, MAX_PLY - 4);
+    EXPECT_EQ(mainThread.nPathLength, GAME_HISTORY_SIZE + MAX_PLY - 4);
 }
 
 struct ExchangeCase {
@@ -140,18 +140,18 @@ const ExchangeCase exchangeCases[] = {
 TEST_F(SearchTest, ExchangeRecaptures) {
     for (const ExchangeCase& c : exchangeCases) {
         SCOPED_TRACE(c.szFen);
-        ASSERT_EQ(LoadTestPosition(c.szFen, searchPosition), 0);
+        ASSERT_EQ(LoadTestPosition(c.szFen, mainThread.searchPosition), 0);
         Move move;
-        ASSERT_TRUE(FindMove(searchPosition, c.szCapture, move));
-        const int capturer = TypeOf(searchPosition.board[move.from]);
-        const int mover = searchPosition.nSideToMove;
-        const Position before = searchPosition;
-        MakeMove(move, searchPosition);
-        const Position made = searchPosition;
-        EXPECT_EQ(SeeRecapture(move.to, capturer, 1 - mover), c.nRecapture);
-        EXPECT_EQ(PositionDifference(made, searchPosition), "");
-        UnmakeMove(move, searchPosition);
-        EXPECT_EQ(PositionDifference(before, searchPosition), "");
+        ASSERT_TRUE(FindMove(mainThread.searchPosition, c.szCapture, move));
+        const int capturer = TypeOf(mainThread.searchPosition.board[move.from]);
+        const int mover = mainThread.searchPosition.nSideToMove;
+        const Position before = mainThread.searchPosition;
+        MakeMove(move, mainThread.searchPosition);
+        const Position made = mainThread.searchPosition;
+        EXPECT_EQ(SeeRecapture(mainThread.searchPosition, move.to, capturer, 1 - mover), c.nRecapture);
+        EXPECT_EQ(PositionDifference(made, mainThread.searchPosition), "");
+        UnmakeMove(move, mainThread.searchPosition);
+        EXPECT_EQ(PositionDifference(before, mainThread.searchPosition), "");
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(SearchTest, QuiescenceStandsPatAtOrAboveBeta) {
     PrepareNode(START_FEN, 1);
     PvLine line{};
     line.nCount = 3;
-    EXPECT_EQ(Quiesce(-500, -100, line), -100);
+    EXPECT_EQ(Quiesce(mainThread, -500, -100, line), -100);
     EXPECT_EQ(line.nCount, 0);
 }
 
@@ -274,25 +274,25 @@ TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
     nFischerInc = 0;
     nThinkTime = 10000;
     nPonderTime = 0;
-    savedLine.nCount = 1;
+    mainThread.savedLine.nCount = 1;
     for (const TroubleCase& c : troubleCases) {
         SCOPED_TRACE(testing::Message() << c.nPrevious << " to " << c.nCurrent << " at " << c.nElapsedTargets);
-        nLastIterationScore = c.nPrevious;
-        nIterationScore = c.nCurrent;
-        bRootFailLow = bRootFailHigh = 0;
+        mainThread.nLastIterationScore = c.nPrevious;
+        mainThread.nIterationScore = c.nCurrent;
+        mainThread.bRootFailLow = mainThread.bRootFailHigh = 0;
         EXPECT_EQ(CheckClockAt(START_TICK + (uint32_t)(c.nElapsedTargets * nThinkTime / 10)), c.bGoOn);
     }
     // a root fail low holds on up to the hard limit, half the remaining clock
-    nIterationScore = nLastIterationScore = 50;
-    bRootFailLow = 1;
+    mainThread.nIterationScore = mainThread.nLastIterationScore = 50;
+    mainThread.bRootFailLow = 1;
     EXPECT_EQ(CheckClockAt(START_TICK + 400000), 1);
     EXPECT_EQ(CheckClockAt(START_TICK + 600000), 0);
-    bRootFailLow = 0;
+    mainThread.bRootFailLow = 0;
     // pondering never stops on the clock
     nEngineMode = ENGINE_PONDERING;
     EXPECT_EQ(CheckClockAt(START_TICK + 600000), 1);
     nEngineMode = ENGINE_IDLE;
-    savedLine.nCount = 0;
+    mainThread.savedLine.nCount = 0;
 }
 
 // The line 1230 ms after the search started.
@@ -307,27 +307,27 @@ TEST_F(SearchTest, ThinkingLineText) {
     nEngineMode = ENGINE_THINKING;
     Position pos;
     ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
-    rootLine.nCount = 0;
+    mainThread.rootLine.nCount = 0;
     for (const char* szMove : {"e2e4", "e7e5", "g1f3"}) {
-        ASSERT_TRUE(FindMove(pos, szMove, rootLine.moves[rootLine.nCount]));
-        MakeMove(rootLine.moves[rootLine.nCount++], pos);
+        ASSERT_TRUE(FindMove(pos, szMove, mainThread.rootLine.moves[mainThread.rootLine.nCount]));
+        MakeMove(mainThread.rootLine.moves[mainThread.rootLine.nCount++], pos);
     }
-    nIterationDepth = 5;
-    nNodes = 45678;
+    mainThread.nIterationDepth = 5;
+    mainThread.nNodes = 45678;
     EXPECT_EQ(ThinkingLine(34, ""), " 5    34    123     45678 e2e4 e7e5 g1f3 (37 KNPS)\n");
     EXPECT_EQ(ThinkingLine(34, "!"), " 5    34    123     45678 e2e4! e7e5 g1f3 (37 KNPS)\n");
     // a mating line ends with the mating move
     EXPECT_EQ(ThinkingLine(32766, ""), " 5 32766    123     45678 e2e4 (37 KNPS)\n");
 
     // the longest line fits in the text, cut after the last whole move
-    rootLine.nCount = MAX_PLY;
-    for (int i = 3; i < MAX_PLY; i++) rootLine.moves[i] = rootLine.moves[i % 3];
-    rootLine.moves[5].nFlags |= MF_PROMOTION | QUEEN;
+    mainThread.rootLine.nCount = MAX_PLY;
+    for (int i = 3; i < MAX_PLY; i++) mainThread.rootLine.moves[i] = mainThread.rootLine.moves[i % 3];
+    mainThread.rootLine.moves[5].nFlags |= MF_PROMOTION | QUEEN;
     std::string text = ThinkingLine(12, "?");
     EXPECT_LT(text.size(), 512u);
     EXPECT_EQ(text.substr(text.size() - 10), "(37 KNPS)\n");
     EXPECT_NE(text.find("e2e4? e7e5"), std::string::npos);
-    rootLine.nCount = 0;
+    mainThread.rootLine.nCount = 0;
 }
 
 // With tablebases in use the search takes their mate distances below the

@@ -99,16 +99,17 @@ inline std::string PositionDifference(const Position& a, const Position& b) {
     note(a.nEpSquare != b.nEpSquare, "nEpSquare");
     note(a.nFifty != b.nFifty, "nFifty");
     note(a.bInCheck != b.bInCheck, "bInCheck");
+    note(a.pieces != b.pieces || a.twWhite != b.twWhite || a.twBlack != b.twBlack, "material counters");
     return fields;
 }
 
-// The three counters kept beside the position.
+// The material counters the position carries.
 struct Counters {
     int nPieces, nWhite, nBlack;
     bool operator==(const Counters&) const = default;
 };
 
-inline Counters ReadCounters() { return {pieces, twWhite, twBlack}; }
+inline Counters ReadCounters(const Position& pos) { return {pos.pieces, pos.twWhite, pos.twBlack}; }
 
 struct PerftCase {
     const char* szFen;

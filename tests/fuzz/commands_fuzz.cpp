@@ -67,7 +67,6 @@ static void StartEngineAfresh() {
     nRemainingClock = nMaxDepth = 0;
     nMoveTime = 0;
     nNodeLimit = 0;
-    bSearchRunning = 0;  // a run may have ended inside a search
     SetStartSettings();
     ForgetInput();
     StartIdle();

@@ -27,7 +27,7 @@
 const uint64_t MAX_SEARCH_NODES = 20000;
 
 static void StopLongSearch() {
-    if (nNodes > MAX_SEARCH_NODES) nEngineCommand = COMMAND_STOP;
+    if (mainThread.nNodes > MAX_SEARCH_NODES) nEngineCommand = COMMAND_STOP;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bFixedDepth = 1;
     nPollMask = 1023;
     inputHook = StopLongSearch;
-    nNodes = 0;
-    nLastIterationScore = nIterationScore = NO_SCORE;
-    for (nIterationDepth = 1; nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; nIterationDepth++)
-        SearchRoot(nIterationDepth);
-    if (rootLine.nCount > 0) CHECK(IsLegal(gamePosition, bestMove));
+    mainThread.nNodes = 0;
+    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
+    for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++)
+        SearchRoot(mainThread, mainThread.nIterationDepth);
+    if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(gamePosition, bestMove));
     nEngineMode = ENGINE_IDLE;
     return 0;
 }

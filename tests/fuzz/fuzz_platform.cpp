@@ -117,6 +117,10 @@ void IgnoreBrokenPipe() {}
 
 void RunWithLargeStack(void (*procedure)()) { procedure(); }
 
+// A fuzzed run searches on one thread: no helper is ever started.
+void* StartThread(void (*)(void*), void*) { return nullptr; }
+void JoinThread(void*) {}
+
 int RunUntilEnd(void (*procedure)()) {
     runProcedure = procedure;
     pthread_attr_t attributes;
