@@ -13,6 +13,7 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "egtb/egtb.h"
+#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
@@ -50,6 +51,8 @@ static int DeferToLoop(int command) {
 }
 
 void ShutDown() {
+    // quit may come inside a search: the helpers leave the tables first.
+    StopHelpers();
     ReleaseHashTables();
     CloseLog();
     CloseTablebases();
@@ -66,6 +69,7 @@ static void HandleProtover() {
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
         printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
+        if (bSmpFeatures) printf("feature smp=1 memory=1\n");
         printf("feature done=1\n");
         fflush(stdout);
     }
@@ -218,6 +222,29 @@ static void HandleSt() {
 }
 
 // Fixed depth per move.
+// cores n: the threads of the next search.
+static void HandleCores() {
+    int count = 1;
+    sscanf(szLine, "%*s %d", &count);
+    nThreads = ThreadCount(count);
+    WriteLog("< Finished cores, %d threads\n", nThreads);
+    PrintPrompt();
+}
+
+// memory n: megabytes for the transposition table, sized as UCI's Hash. A
+// running search keeps its table; the new one comes before the next search.
+static void HandleMemory() {
+    int megabytes = 0;
+    sscanf(szLine, "%*s %d", &megabytes);
+    if (nEngineMode == ENGINE_IDLE) {
+        ApplyMemory(megabytes);
+    } else {
+        nPendingHashMb = megabytes > 0 ? megabytes : MIN_HASH_MB;
+    }
+    WriteLog("< Finished memory\n");
+    PrintPrompt();
+}
+
 static void HandleSd() {
     sscanf(szLine, "sd %d", &nMaxDepth);
     bFixedDepth = 1;
@@ -573,6 +600,8 @@ static const CommandEntry commands[] = {
     {"hint", HandleHint},
     {"st", HandleSt},
     {"sd", HandleSd},
+    {"cores", HandleCores},
+    {"memory", HandleMemory},
     {"level", HandleLevel},
     {"time", HandleTime},
     {"undo", HandleUndo},

@@ -55,6 +55,8 @@ static void ReadFolder(const char* szText) {
     if (cut) *cut = 0;
 }
 
+int ThreadCount(int requested) { return requested < 1 ? 1 : requested > MAX_THREADS ? MAX_THREADS : requested; }
+
 void ReadConfig() {
     FILE* file = fopen("Vardeno.ini", "r");
     if (!file) {
@@ -83,6 +85,10 @@ void ReadConfig() {
             nEgtbCompression = ReadInteger(szText + 20);
         else if (KeyMatches(szText, "egtbfolder"))
             ReadFolder(szText);
+        else if (KeyMatches(szText, "cores="))
+            nThreads = ThreadCount(ReadInteger(szText + 6));
+        else if (KeyMatches(szText, "smp="))
+            bSmpFeatures = szText[4] == '1';
     }
     fclose(file);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 // Reads Vardeno.ini from the current directory into bLog, bKibitz, nResign,
-// nHashEntries, nEgtbCompression and egtbFolder. Settings without a line keep
+// nHashEntries, nEgtbCompression, egtbFolder, nThreads and bSmpFeatures. Settings without a line keep
 // their values; a missing file is reported on standard output.
 void ReadConfig();
+
+// A thread count within 1 to MAX_THREADS.
+int ThreadCount(int requested);

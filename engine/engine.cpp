@@ -20,5 +20,7 @@ int nPonderTime;
 int nResign;
 int nResignCount;
 int nLastScore;
+int bSmpFeatures;
+int nPendingHashMb;
 
 Position gamePosition;

@@ -32,5 +32,7 @@ extern int nPonderTime;        // ms pondered before a ponder hit, else 0
 extern int nResign;            // resign at or below minus this many centipawns, from 500 on
 extern int nResignCount;       // consecutive moves scored at or below -nResign
 extern int nLastScore;         // score of the engine's last searched move
+extern int bSmpFeatures;       // announce smp=1 and memory=1 to xboard (smp= in the settings)
+extern int nPendingHashMb;     // a memory command's size, for when no search runs; 0: none
 
 extern Position gamePosition;  // the game, as played so far

@@ -327,7 +327,19 @@ static bool PlayBookMove() {
     return true;
 }
 
+void ApplyMemory(int megabytes) {
+    const uint32_t previous = nHashEntries;
+    if (!ResizeHashTable(megabytes)) {
+        printf("# no memory for %d MB of hash, keeping %u MB\n", megabytes, previous / 65536);
+        WriteLog("< no memory for %d MB of hash, keeping %u MB\n", megabytes, previous / 65536);
+    }
+}
+
 void StartSearch() {
+    if (nPendingHashMb) {
+        ApplyMemory(nPendingHashMb);
+        nPendingHashMb = 0;
+    }
     bBookMovePlayed = 0;
     nStartTime = (int)GetTickCount();
     nPonderTime = 0;

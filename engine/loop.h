@@ -18,6 +18,10 @@ void StartIdle();
 // The engine loop: plays, ponders, analyses and waits for commands; never returns.
 void RunEngineLoop();
 
+// Resizes the transposition table to the megabytes of a memory command (as
+// UCI's Hash), saying so when the memory cannot be had.
+void ApplyMemory(int megabytes);
+
 // Starts a search of the game position: the clock, the main thread's root
 // state and the node counts; the mode a pondering request asks for.
 void StartSearch();

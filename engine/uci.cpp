@@ -10,6 +10,7 @@
 #include "board/notation.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
+#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
@@ -43,6 +44,7 @@ static char* NextWord(char** pRest) {
 
 static void PrintOptions() {
     printf("option name Hash type spin default %u min %d max %d\n", nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
+    printf("option name Threads type spin default %d min 1 max %d\n", nThreads, MAX_THREADS);
     printf("option name Clear Hash type button\n");
     printf("option name Ponder type check default %s\n", bPonder ? "true" : "false");
     printf("option name OwnBook type check default %s\n", bOwnBook ? "true" : "false");
@@ -98,6 +100,8 @@ static void HandleSetoption() {
     }
     if (strcasecmp(szName, "Hash") == 0) {
         ResizeHash(atoi(szText));
+    } else if (strcasecmp(szName, "Threads") == 0) {
+        nThreads = ThreadCount(atoi(szText));
     } else if (strcasecmp(szName, "Clear Hash") == 0) {
         ClearHashTables(1);
     } else if (strcasecmp(szName, "Ponder") == 0) {

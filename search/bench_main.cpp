@@ -1,15 +1,18 @@
-// bench [depth]: searches the bench positions and prints the total node count,
-// the signature of the engine's behaviour.
+// bench [depth [threads]]: searches the bench positions and prints the total
+// node count, the signature of the engine's behaviour (on one thread; with
+// more, the count varies from run to run and the time to depth is what counts).
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/platform.h"
 #include "search/bench.h"
+#include "search/search.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) nBenchDepth = std::atoi(argv[1]);
-    if (nBenchDepth < 1 || nBenchDepth > 64) {
-        std::fprintf(stderr, "usage: bench [depth 1 to 64]\n");
+    if (argc > 2) nThreads = std::atoi(argv[2]);
+    if (argc > 3 || nBenchDepth < 1 || nBenchDepth > 64 || nThreads < 1 || nThreads > MAX_THREADS) {
+        std::fprintf(stderr, "usage: bench [depth 1 to 64 [threads 1 to %d]]\n", MAX_THREADS);
         return 2;
     }
     RunWithLargeStack(PrintBench);

@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         dir = front_end::MakeTempDir("vardeno-config");
         oldDir = std::filesystem::current_path();
-        saved = {bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder};
+        saved = {bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder, nThreads, bSmpFeatures};
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
@@ -86,6 +86,8 @@ protected:
         nHashEntries = saved.nHashEntries;
         nEgtbCompression = saved.nEgtbCompression;
         snprintf(egtbFolder, sizeof egtbFolder, "%s", saved.folder.c_str());
+        nThreads = saved.nThreads;
+        bSmpFeatures = saved.bSmpFeatures;
     }
 
     void Read(const std::string* text) {
@@ -102,6 +104,8 @@ protected:
         nHashEntries = DEFAULT_HASH_ENTRIES;
         nEgtbCompression = 4;
         egtbFolder[0] = 0;
+        nThreads = 1;
+        bSmpFeatures = 0;
         std::filesystem::current_path(dir);
         ReadConfig();
         std::filesystem::current_path(oldDir);
@@ -113,6 +117,7 @@ protected:
         uint32_t nHashEntries;
         int nEgtbCompression;
         std::string folder;
+        int nThreads, bSmpFeatures;
     } saved;
 };
 
@@ -127,6 +132,33 @@ TEST_F(ConfigTest, Settings) {
         EXPECT_EQ(nEgtbCompression, c.nEgtbCompression);
         std::string folder = c.szFolder ? c.szFolder : std::string(255 - 11, 'a');
         EXPECT_EQ(std::string(egtbFolder), folder);
+    }
+}
+
+struct ThreadsCase {
+    const char* szText;
+    int nThreads;
+    int bSmpFeatures;
+};
+
+const ThreadsCase threadsCases[] = {
+    {"", 1, 0},
+    {"cores=1\nsmp=0\n", 1, 0},  // as shipped
+    {"cores=4\n", 4, 0},
+    {"CORES=2\nSmp=1\n", 2, 1},
+    {"cores=0\n", 1, 0},
+    {"cores=-3\n", 1, 0},
+    {"cores=1000\n", MAX_THREADS, 0},
+    {"smp=yes\n", 1, 0},
+};
+
+TEST_F(ConfigTest, ThreadsAndTheirFeatures) {
+    for (const ThreadsCase& c : threadsCases) {
+        SCOPED_TRACE(c.szText);
+        const std::string text = c.szText;
+        Read(&text);
+        EXPECT_EQ(nThreads, c.nThreads);
+        EXPECT_EQ(bSmpFeatures, c.bSmpFeatures);
     }
 }
 
