@@ -221,7 +221,6 @@ static void HandleSt() {
     PrintPrompt();
 }
 
-// Fixed depth per move.
 // cores n: the threads of the next search.
 static void HandleCores() {
     int count = 1;
@@ -245,6 +244,7 @@ static void HandleMemory() {
     PrintPrompt();
 }
 
+// Fixed depth per move.
 static void HandleSd() {
     sscanf(szLine, "sd %d", &nMaxDepth);
     bFixedDepth = 1;

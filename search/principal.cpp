@@ -86,7 +86,9 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     const bool pv = beta - alpha > 1;
 
     // poll and stop
-    if ((CountNode(t) & (uint64_t)nPollMask) == 0 && t.nIndex == 0 && !PollInputAndClock()) return 0;
+    // only the main thread polls: the commands it runs there may change the mask
+    const uint64_t nodes = CountNode(t);
+    if (t.nIndex == 0 && (nodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
     // draws

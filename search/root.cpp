@@ -31,6 +31,7 @@ int SearchRoot(SearchThread& t, int depth) {
     t.bRootFailLow = 0;
     t.bRootFailHigh = 0;
     TakeRoot(t);
+    if (t.nIndex == 0) SetMainDepth(depth);
     t.rootLine.nCount = 0;
     if (depth == 1) NewSearch(t);
 

@@ -225,5 +225,8 @@ void StartHelpers();
 // Stops the helpers and waits until every one has left its search.
 void StopHelpers();
 
+// Tells the helpers the depth the main thread has begun.
+void SetMainDepth(int depth);
+
 // 1 while helpers search.
 int HelpersRunning();

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "search/root.h"
@@ -89,13 +90,23 @@ HashCounters TotalCounters() {
     return total;
 }
 
-// A helper's deepening loop. Every second helper starts a ply deeper, so
-// that the threads spread over two depths instead of all searching the same
-// tree in step; what each finds reaches the others through the tables.
+// The depth the main thread is searching, for the helpers to keep up with.
+static std::atomic<int> nMainDepth;
+
+void SetMainDepth(int depth) { nMainDepth.store(depth, std::memory_order_relaxed); }
+
+// A helper's deepening loop. It never searches a depth the main thread has
+// left behind, whose results are in the tables already, and every second
+// helper keeps a ply ahead of it, so that the threads spread over two depths
+// instead of all searching the same tree in step; what each finds reaches the
+// others through the tables.
 static void RunHelper(void* argument) {
     SearchThread& t = *(SearchThread*)argument;
     NewSearch(t);
-    for (int depth = 1 + (t.nIndex & 1); depth <= MAX_PLY && !Stopped(); depth++) {
+    for (int depth = 1;; depth++) {
+        const int ahead = nMainDepth.load(std::memory_order_relaxed) + (t.nIndex & 1);
+        if (depth < ahead) depth = ahead;
+        if (depth > MAX_PLY || Stopped()) break;
         t.nIterationDepth = depth;
         SearchRoot(t, depth);
     }
@@ -108,6 +119,7 @@ void StartHelpers() {
     nRootPathLength = (int)nGameMove;
     std::memcpy(rootPath, gameHistory, nRootPathLength * sizeof(Move));
     bHelpersStop = 0;
+    nMainDepth = mainThread.nIterationDepth;
     for (int i = 1; i < nThreads && i < MAX_THREADS; i++) {
         if (!helpers[i]) {
             helpers[i] = new (std::nothrow) SearchThread();

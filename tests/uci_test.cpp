@@ -42,6 +42,7 @@ const std::vector<std::string> HANDSHAKE = {
     "id name " + std::string(VERSION_NAME),
     "id author The Vardeno developers",
     "option name Hash type spin default 128 min 1 max 2048",
+    "option name Threads type spin default 1 min 1 max 64",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
