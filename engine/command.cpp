@@ -221,24 +221,24 @@ static void HandleSt() {
     PrintPrompt();
 }
 
-// cores n: the threads of the next search.
+// cores n: the threads of the next search. A word that is no number changes nothing.
 static void HandleCores() {
-    int count = 1;
-    sscanf(szLine, "%*s %d", &count);
-    nThreads = ThreadCount(count);
+    int count;
+    if (sscanf(szLine, "%*s %d", &count) == 1) nThreads = ThreadCount(count);
     WriteLog("< Finished cores, %d threads\n", nThreads);
     PrintPrompt();
 }
 
 // memory n: megabytes for the transposition table, sized as UCI's Hash. A
 // running search keeps its table; the new one comes before the next search.
+// No size, or none above 0, changes nothing.
 static void HandleMemory() {
-    int megabytes = 0;
-    sscanf(szLine, "%*s %d", &megabytes);
-    if (nEngineMode == ENGINE_IDLE) {
-        ApplyMemory(megabytes);
-    } else {
-        nPendingHashMb = megabytes > 0 ? megabytes : MIN_HASH_MB;
+    int megabytes;
+    if (sscanf(szLine, "%*s %d", &megabytes) == 1 && megabytes > 0) {
+        if (nEngineMode == ENGINE_IDLE)
+            ApplyMemory(megabytes);
+        else
+            nPendingHashMb = megabytes;
     }
     WriteLog("< Finished memory\n");
     PrintPrompt();

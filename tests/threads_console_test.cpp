@@ -332,7 +332,7 @@ TEST(ThreadsConsole, HelpersRunOnlyWhileItSearches) {
     };
     const RunCase runs[] = {
         {"", {{"", 1}, {"cores 2", 2}, {"cores 4", 4}, {"", 4}, {"cores 1", 1}}},
-        {"cores=3\n", {{"", 3}, {"cores 0", 1}}},
+        {"cores=3\n", {{"", 3}, {"cores x", 3}, {"cores 0", 1}}},
     };
     for (const RunCase& run : runs) {
         FrontEnd fe({.settings = run.szSettings});
@@ -370,6 +370,9 @@ TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
         std::vector<std::string> lines;
         EXPECT_EQ(FenAfter(fe, Cores(threads) + "memory 32\n", &lines), START);
         EXPECT_EQ(Shown(lines), std::vector<std::string>{});
+        // a size that is none leaves the table as it is (no 1 MB table in the log below)
+        EXPECT_EQ(FenAfter(fe, "memory 0\nmemory\nmemory -1\nmemory x\n", &lines), START);
+        EXPECT_EQ(Shown(lines), std::vector<std::string>{});
         fe.Send(search);
         EXPECT_EQ(fe.ReadThrough("move ").back(), "move e4d5");
 
@@ -390,6 +393,7 @@ TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
             EXPECT_NE(log.find(std::string("(") + szSize + "MB)", received), std::string::npos) << log;
         }
         EXPECT_EQ(log.find("no memory"), std::string::npos) << log;
+        EXPECT_EQ(log.find("(1MB)"), std::string::npos) << log;
         EXPECT_EQ(fe.Quit(), 0);
     }
 }
