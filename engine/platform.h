@@ -49,11 +49,18 @@ FILE* CreateNewFile(const char* szPath);
 // process, so the engine can end on its own terms.
 void IgnoreBrokenPipe();
 
-// Runs the procedure on a thread of its own with room for the deepest search
-// (every ply keeps its move list and lines in its frame) and waits for it.
-void RunWithLargeStack(void (*procedure)());
-
-// Starts procedure(argument) on a thread of its own with the same room; null
-// when no thread can be had. JoinThread waits for its end and forgets it.
+// Starts procedure(argument) on a thread of its own with room for the deepest
+// search (every ply keeps its move list and lines in its frame); null when no
+// thread can be had. JoinThread waits for its end and forgets it.
 void* StartThread(void (*procedure)(void*), void* argument);
 void JoinThread(void* thread);
+
+// Runs the procedure on a thread of its own with that room and waits for it;
+// without a thread, on the caller's stack.
+inline void RunWithLargeStack(void (*procedure)()) {
+    void* thread = StartThread([](void* p) { ((void (*)())p)(); }, (void*)procedure);
+    if (thread)
+        JoinThread(thread);
+    else
+        procedure();
+}

@@ -91,12 +91,3 @@ void JoinThread(void* thread) {
     delete (ThreadStart*)thread;
 }
 
-static void RunProcedure(void* procedure) { ((void (*)())procedure)(); }
-
-void RunWithLargeStack(void (*procedure)()) {
-    void* thread = StartThread(RunProcedure, (void*)procedure);
-    if (thread)
-        JoinThread(thread);
-    else
-        procedure();  // no thread to be had: the process stack has to do
-}

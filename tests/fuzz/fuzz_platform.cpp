@@ -115,9 +115,8 @@ void EndProcess(int status) {
 
 void IgnoreBrokenPipe() {}
 
-void RunWithLargeStack(void (*procedure)()) { procedure(); }
-
-// A fuzzed run searches on one thread: no helper is ever started.
+// A fuzzed run searches on one thread: no helper is ever started, and
+// RunWithLargeStack runs its procedure on the caller's stack.
 void* StartThread(void (*)(void*), void*) { return nullptr; }
 void JoinThread(void*) {}
 
