@@ -6,8 +6,9 @@
 #include <gtb-probe.h>
 
 #include "board/attacks.h"
+#include "core/log.h"
+#include "core/scores.h"
 #include "egtb/egtbfiles.h"
-#include "engine/console.h"
 
 // The probing code knows the compression schemes 1 to 9 (file suffix ".gtb.cp1"
 // to ".gtb.cp9") and 0 for files that are not compressed (suffix ".gtb"); 4 is
@@ -24,7 +25,6 @@ static const char** egtbPaths = nullptr;
 
 const size_t EGTB_CACHE_BYTES = 33554432;  // 32 megabytes of decompressed blocks
 const int EGTB_WDL_FRACTION = 64;          // handed over with the size; the probing code splits its cache by it
-const int MATE_IN_0 = 32767;               // a mate n plies away scores 32767 - n
 
 // Positions whose results are known, probed at start-up to see which tables answer.
 struct SampleProbe {
@@ -160,7 +160,7 @@ int ProbeTablebases(const Position& pos, int soft) {
 
     unsigned info = 0, plies = 0;
     if (!ProbeLibrary(lists, soft, info, plies)) return 1;
-    int mates = MATE_IN_0 - (int)plies;
+    int mates = MATE_SCORE - (int)plies;
     switch (info) {
     case tb_DRAW:
         return 0;

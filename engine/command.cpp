@@ -17,7 +17,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "engine/uci.h"
 #include "eval/eval.h"
 #include "search/clock.h"

@@ -1,13 +1,11 @@
 #include "engine/console.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-#include "engine/platform.h"
+#include "core/log.h"
+#include "core/platform.h"
 
 char szLine[LINE_SIZE];
 char szCommand[256];
@@ -15,8 +13,6 @@ int bInputIsPipe;
 int bXboard;
 int bUci;
 int bFirstCommand = 1;
-int bLog;
-FILE* logFile;
 
 const int MAX_LINE = 255;
 const int MAX_UCI_LINE = LINE_SIZE - 1;  // a position line names every move of the game
@@ -144,42 +140,4 @@ void PrintBanner() {
     printf("%s", BANNER_BITS_LINE);
     printf("#---------------------------------#\n\n");
     printf("feature done=0\n\n");
-}
-
-// Engines started in the same second in one folder (a front end's probe, two
-// engines of one match) each get a file of their own: a name that is taken
-// gets a suffix, and no existing file is ever opened.
-const int MAX_LOG_SUFFIX = 99;
-
-void OpenLog() {
-    logFile = nullptr;
-    if (CreateFolder("logs") == 0) {
-        const long long seconds = (long long)time(nullptr);
-        for (int suffix = 1; suffix <= MAX_LOG_SUFFIX && !logFile; suffix++) {
-            char szName[64];
-            if (suffix == 1)
-                snprintf(szName, sizeof szName, "logs" PATH_SEPARATOR "Vardeno-%lld.log", seconds);
-            else
-                snprintf(szName, sizeof szName, "logs" PATH_SEPARATOR "Vardeno-%lld-%d.log", seconds, suffix);
-            logFile = CreateNewFile(szName);
-            if (!logFile && errno != EEXIST) break;
-        }
-    }
-    if (!logFile) bLog = 0;
-}
-
-void CloseLog() {
-    if (logFile) fclose(logFile);
-    logFile = nullptr;
-    bLog = 0;
-}
-
-void WriteLog(const char* szFormat, ...) {
-    if (!bLog || !logFile) return;
-    va_list args;
-    va_start(args, szFormat);
-    vfprintf(logFile, szFormat, args);
-    va_end(args);
-    // Flushed at once, so a crash leaves the lines that led to it.
-    fflush(logFile);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/log.h"
+
 #if VARDENO_BITS == 64
 const char VERSION_NAME[] = "Vardeno 0.86-64-ZT";
 const char BANNER_BITS_LINE[] = "# 64-bit version                  #\n";
@@ -21,8 +23,6 @@ extern int bInputIsPipe;     // standard input is a pipe or file, not a terminal
 extern int bXboard;          // a front end drives us: no prompts
 extern int bUci;             // the front end speaks UCI: its first command was uci
 extern int bFirstCommand;    // no command handled yet: the next one chooses the protocol
-extern int bLog;             // write the log file
-extern FILE* logFile;        // the log of this run, while bLog
 
 // Takes the terminal's typed-ahead input away and ignores the interrupt key.
 void SetupConsole();
@@ -46,11 +46,3 @@ void ForgetInput();
 void PrintPrompt();
 
 void PrintBanner();
-
-// Creates logs/Vardeno-<seconds>.log, or with a suffix (-2, -3 ...) when
-// that name is taken; clears bLog when no file can be made.
-void OpenLog();
-void CloseLog();
-
-// printf into the log while bLog; each call reaches the file at once.
-void WriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-std::atomic<int> nEngineMode = ENGINE_IDLE;
-std::atomic<int> nEngineCommand = COMMAND_NONE;
 int nEngineSide = NO_SIDE;
 int bCommandPending;
 int bPonder;

@@ -4,16 +4,10 @@
 #include <cstdint>
 
 #include "board/board.h"
-
-enum { ENGINE_IDLE, ENGINE_THINKING, ENGINE_PONDERING, ENGINE_ANALYZING };
-enum { COMMAND_NONE, COMMAND_STOP, COMMAND_ABORT, COMMAND_PONDER };
+#include "core/control.h"
 
 const int NO_SIDE = 15;
 
-// These two are written by the main thread (from commands inside its search)
-// while the helper threads read them.
-extern std::atomic<int> nEngineMode;     // ENGINE_*: what the engine is doing now
-extern std::atomic<int> nEngineCommand;  // COMMAND_*: searches return at once on STOP or ABORT
 extern int nEngineSide;        // WHITE, BLACK or NO_SIDE
 extern int bCommandPending;    // run szLine through HandleCommand again after the search unwinds
 extern int bPonder;            // think on the opponent's time (hard/easy)

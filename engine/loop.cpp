@@ -17,7 +17,7 @@
 #include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "engine/uci.h"
 #include "search/hash.h"
 #include "search/root.h"

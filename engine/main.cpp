@@ -4,7 +4,7 @@
 
 #include "engine/console.h"
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/bench.h"
 
 static void PrintUsage(FILE* out) {

@@ -14,7 +14,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"

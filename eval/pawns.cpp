@@ -1,7 +1,7 @@
 #include "eval/pawns.h"
 
 #include "board/attacks.h"
-#include "engine/console.h"
+#include "core/log.h"
 #include "search/search.h"
 
 // Passed-pawn bonus by rank index (rank 8 first).

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/bench.h"
 #include "search/search.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/engine.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/search.h"
 
 int nThinkTime = 1000;

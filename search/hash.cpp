@@ -6,7 +6,7 @@
 
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 TableSlot* transTable;

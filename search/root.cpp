@@ -9,7 +9,7 @@
 #include "egtb/egtb.h"
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/principal.h"
 #include "search/search.h"
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "core/control.h"
+#include "core/scores.h"
+#include "core/table.h"
 #include "engine/engine.h"
 
 const uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 megabytes of 16-byte slots
@@ -13,19 +16,6 @@ const uint32_t PAWN_HASH_ENTRIES = 1048576;  // 16 megabytes
 
 // Bound bits of a transposition-table slot; 0 only in a slot never written.
 enum { HASH_THREAT = 0x01, HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
-
-// Scores of this size or more are mates, stored relative to the node.
-const int MATE_BOUND = 16383;
-
-// The three tables are shared by every searching thread without a lock. A
-// slot is two 64-bit words: the entry's data, and the key xor-ed with it. A
-// thread reading a slot that another is writing may find one word old and
-// one new; the key it then works out matches no position, so a torn slot
-// reads as a miss and is never used.
-struct TableSlot {
-    alignas(8) uint64_t check;  // key xor data
-    alignas(8) uint64_t data;
-};
 
 // One entry of the transposition table, as a probe reads it.
 struct HashEntry {
@@ -38,17 +28,7 @@ struct HashEntry {
     uint8_t to;
 };
 
-// One entry of the evaluation table: the side to move's score before
-// clamping; of the pawn table: the pawn-structure score, White's view, under
-// the pawn key (pawns, kings, rooks and queens).
-struct ScoreEntry {
-    uint64_t key;
-    int16_t score;
-};
-
-// Every slot is 16 bytes on every build, so that the same memory gives the
-// same number of slots and the same search.
-static_assert(sizeof(TableSlot) == 16 && sizeof(HashEntry) == 16);
+static_assert(sizeof(HashEntry) == 16);
 
 extern uint32_t nHashEntries;    // transposition-table slots, a power of two; from hashsize=
 extern TableSlot* transTable;    // nHashEntries slots
@@ -56,28 +36,8 @@ extern TableSlot* evalTable;     // EVAL_HASH_ENTRIES slots, or null: evaluate w
 extern TableSlot* pawnTable;     // PAWN_HASH_ENTRIES slots, or null
 extern std::atomic<int> bHashTablesUsed;  // a slot was written since the tables were last cleared
 
-// The words of a slot, read and written whole while other threads use the table.
-inline uint64_t LoadWord(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
-inline void StoreWord(uint64_t& word, uint64_t value) {
-    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
-}
-
-// The score entry a slot holds; a torn slot gives a key no position has.
-inline ScoreEntry ReadScoreSlot(TableSlot& slot) {
-    const uint64_t data = LoadWord(slot.data);
-    return {LoadWord(slot.check) ^ data, (int16_t)(uint16_t)data};
-}
-
-inline void WriteScoreSlot(TableSlot& slot, uint64_t key, int score) {
-    const uint64_t data = (uint16_t)score;
-    StoreWord(slot.data, data);
-    StoreWord(slot.check, key ^ data);
-}
-
 // The first writer after a clear says so; later ones only look.
-inline void MarkTablesUsed() {
-    if (!bHashTablesUsed.load(std::memory_order_relaxed)) bHashTablesUsed.store(1, std::memory_order_relaxed);
-}
+inline void MarkTablesUsed() { MarkTableUsed(bHashTablesUsed); }
 
 // Table statistics, kept by each searching thread and added up for the log.
 // The first six are counted only while logging, over the transposition and
@@ -108,9 +68,6 @@ extern uint64_t nNodeLimit;      // UCI nodes: the search stops once it has sear
 // search state
 const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation
 const int KILLER_PLIES = 130;
-const int NO_SCORE = 57005;          // no iteration score yet
-const int INFINITE_SCORE = 32768;    // the widest window is -32768 to 32768
-const int MATE_SCORE = 32767;        // mated at ply n scores n - 32767
 
 // A principal variation.
 struct PvLine {
@@ -183,10 +140,7 @@ inline uint64_t CountNode(SearchThread& t) {
 extern std::atomic<int> bHelpersStop;
 
 // Every node returns at once once the search is stopped.
-inline bool Stopped() {
-    const int command = nEngineCommand;
-    return command == COMMAND_STOP || command == COMMAND_ABORT || bHelpersStop.load(std::memory_order_relaxed);
-}
+inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
 
 // A score brought into the window [alpha, beta].
 inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }

@@ -4,7 +4,7 @@
 
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/root.h"
 #include "search/search.h"
 

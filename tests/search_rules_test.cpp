@@ -12,7 +12,7 @@
 #include "egtb/egtb.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "eval/eval.h"
 #include "search/bench.h"
 #include "search/hash.h"

@@ -8,7 +8,7 @@
 #include "egtb/egtb.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/bench.h"
 #include "search/clock.h"
 #include "search/hash.h"

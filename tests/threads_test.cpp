@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/loop.h"
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/bench.h"
 #include "search/search.h"
 #include "tests/search_fixture.h"

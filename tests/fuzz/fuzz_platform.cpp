@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/platform.h"
+#include "core/platform.h"
 #include "search/search.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform.h"
+#include "core/platform.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,0 +1,9 @@
+#pragma once
+
+// Scores are centipawns from the side to move's point of view. A side mated
+// n plies from the root scores n - MATE_SCORE; a mate delivered n plies from
+// the root scores MATE_SCORE - n.
+const int MATE_SCORE = 32767;
+const int MATE_BOUND = 16383;        // scores of this size or more are mates
+const int INFINITE_SCORE = 32768;    // the widest window is -32768 to 32768
+const int NO_SCORE = 57005;          // no iteration score yet
