@@ -7,3 +7,6 @@ const int MATE_SCORE = 32767;
 const int MATE_BOUND = 16383;        // scores of this size or more are mates
 const int INFINITE_SCORE = 32768;    // the widest window is -32768 to 32768
 const int NO_SCORE = 57005;          // no iteration score yet
+
+// A score brought into the window [alpha, beta].
+inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }

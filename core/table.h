@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The hash tables (transposition, evaluation, pawn) are shared by every
@@ -43,8 +44,13 @@ inline void WriteScoreSlot(TableSlot& slot, uint64_t key, int score) {
     StoreWord(slot.check, key ^ data);
 }
 
-// A table's flag that a slot was written since it was last cleared: the
-// first writer after a clear says so, later ones only look.
-inline void MarkTableUsed(std::atomic<int>& bUsed) {
-    if (!bUsed.load(std::memory_order_relaxed)) bUsed.store(1, std::memory_order_relaxed);
+extern std::atomic<int> bHashTablesUsed;  // a slot of any table was written since they were last cleared
+
+// The first writer after a clear says so; later ones only look.
+inline void MarkTablesUsed() {
+    if (!bHashTablesUsed.load(std::memory_order_relaxed)) bHashTablesUsed.store(1, std::memory_order_relaxed);
 }
+
+// Empties count slots; with bShared slot by slot, for other threads that read
+// the table meanwhile.
+void ClearSlots(TableSlot* slots, size_t count, int bShared);

@@ -4,9 +4,10 @@
 
 #include "board/attacks.h"
 #include "board/keys.h"
+#include "core/scores.h"
+#include "core/table.h"
 #include "egtb/egtb.h"
 #include "eval/pawns.h"
-#include "search/search.h"
 
 int bEvalTrace;
 
@@ -285,9 +286,9 @@ static int KingAttackers(const Position& pos, int sqKing, int enemy) {
     return n;
 }
 
-int Evaluate(const Position& pos, int lower, int upper) { return Evaluate(pos, lower, upper, mainThread.counters); }
+int Evaluate(const Position& pos, int lower, int upper) { return Evaluate(pos, lower, upper, idleEvalCounters); }
 
-int Evaluate(const Position& pos, int lower, int upper, HashCounters& counters) {
+int Evaluate(const Position& pos, int lower, int upper, EvalCounters& counters) {
     // table probe
     TableSlot* slot = nullptr;
     if (evalTable) {

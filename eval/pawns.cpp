@@ -2,7 +2,7 @@
 
 #include "board/attacks.h"
 #include "core/log.h"
-#include "search/search.h"
+#include "core/table.h"
 
 // Passed-pawn bonus by rank index (rank 8 first).
 const int passedBonusWhite[8] = {0, 80, 45, 25, 15, 5, 3, 0};
@@ -128,17 +128,17 @@ static int RunawayTerms(const Position& pos, int us) {
     return score;
 }
 
-int EvaluatePawns(const Position& pos, uint64_t pawnKey) { return EvaluatePawns(pos, pawnKey, mainThread.counters); }
+int EvaluatePawns(const Position& pos, uint64_t pawnKey) { return EvaluatePawns(pos, pawnKey, idleEvalCounters); }
 
-int EvaluatePawns(const Position& pos, uint64_t pawnKey, HashCounters& counters) {
+int EvaluatePawns(const Position& pos, uint64_t pawnKey, EvalCounters& counters) {
     // probe
     TableSlot* slot = nullptr;
     if (pawnTable) {
         slot = &pawnTable[pawnKey & PAWN_SLOT_MASK];
-        if (bLog) counters.nHashProbes++;
+        if (bLog) counters.nPawnProbes++;
         const ScoreEntry stored = ReadScoreSlot(*slot);
         if (stored.key == pawnKey) {
-            if (bLog) counters.nHashHits++;
+            if (bLog) counters.nPawnHits++;
             return stored.score;
         }
     }
@@ -154,9 +154,9 @@ int EvaluatePawns(const Position& pos, uint64_t pawnKey, HashCounters& counters)
     // the minor pieces, on which those depend, are not in the pawn key, so
     // positions that differ only in them share the score stored first.
     if (slot) {
-        if (bLog) counters.nHashSaves++;
+        if (bLog) counters.nPawnSaves++;
         if (ReadScoreSlot(*slot).key == pawnKey) {
-            if (bLog) counters.nHashBails++;
+            if (bLog) counters.nPawnBails++;
         } else {
             WriteScoreSlot(*slot, pawnKey, score);
             MarkTablesUsed();

@@ -4,15 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/console.h"
-#include "engine/engine.h"
+#include "core/log.h"
 #include "core/platform.h"
+#include "engine/engine.h"
+#include "eval/tables.h"
 
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 TableSlot* transTable;
-TableSlot* evalTable;
-TableSlot* pawnTable;
-std::atomic<int> bHashTablesUsed;
 
 const uint32_t ENTRY_SIZE = 16;
 
@@ -26,14 +24,7 @@ int AllocateHashTables() {
     // Zeroed memory from the system costs nothing until a slot is written,
     // so a fresh engine starts at once and a small game stays small.
     transTable = (TableSlot*)std::calloc(bytes / ENTRY_SIZE, ENTRY_SIZE);
-
-    WriteLog("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
-             (long)(EVAL_HASH_ENTRIES * ENTRY_SIZE), (int)((EVAL_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    evalTable = (TableSlot*)std::calloc(EVAL_HASH_ENTRIES, ENTRY_SIZE);
-
-    WriteLog("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
-             (long)(PAWN_HASH_ENTRIES * ENTRY_SIZE), (int)((PAWN_HASH_ENTRIES * ENTRY_SIZE) >> 20), (int)ENTRY_SIZE);
-    pawnTable = (TableSlot*)std::calloc(PAWN_HASH_ENTRIES, ENTRY_SIZE);
+    AllocateEvalTables();
 
     if (transTable == nullptr) return 0;
     bHashTablesUsed = 0;
@@ -41,41 +32,30 @@ int AllocateHashTables() {
 }
 
 // Tables nobody has written since they were cleared are left alone: clearing
-// them would only touch every page for nothing.
-static void ClearSlots(TableSlot* slots, size_t count) {
-    if (!HelpersRunning()) {
-        std::memset((void*)slots, 0, count * ENTRY_SIZE);
-        return;
-    }
-    // Helpers read the table meanwhile (a command inside a search): slot by slot.
-    for (size_t i = 0; i < count; i++) {
-        StoreWord(slots[i].check, 0);
-        StoreWord(slots[i].data, 0);
-    }
-}
-
+// them would only touch every page for nothing. Helpers that read the tables
+// meanwhile (a command inside a search) have them cleared slot by slot.
 void ClearHashTables(int withPawnTable) {
     if (transTable == nullptr || !bHashTablesUsed) return;
-    ClearSlots(transTable, nHashEntries);
-    if (evalTable) ClearSlots(evalTable, EVAL_HASH_ENTRIES);
-    if (withPawnTable && pawnTable) ClearSlots(pawnTable, PAWN_HASH_ENTRIES);
+    const int bShared = HelpersRunning();
+    ClearSlots(transTable, nHashEntries, bShared);
+    ClearEvalTables(withPawnTable, bShared);
     // A pawn table kept full keeps the tables in use.
     // Helpers searching meanwhile write again at once.
-    bHashTablesUsed = (!withPawnTable && pawnTable) || HelpersRunning();
+    bHashTablesUsed = (!withPawnTable && pawnTable) || bShared;
 }
 
 void ReleaseHashTables() {
     const HashCounters c = TotalCounters();
-    WriteLog("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n", c.nHashSaves,
-             c.nHashBails, c.nHashProbes, c.nHashHits, c.nHashReturns, c.nHashZeroes);
-    WriteLog("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", c.nEvalSaves, c.nEvalBails,
-             c.nEvalProbes, c.nEvalHits);
+    const EvalCounters e = TotalEvalCounters();
+    // The pawn table's counts go with the transposition table's.
+    WriteLog("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n",
+             c.nHashSaves + e.nPawnSaves, e.nPawnBails, c.nHashProbes + e.nPawnProbes, c.nHashHits + e.nPawnHits,
+             c.nHashReturns, c.nHashZeroes);
+    WriteLog("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", e.nEvalSaves, e.nEvalBails,
+             e.nEvalProbes, e.nEvalHits);
     std::free(transTable);
-    std::free(pawnTable);
-    std::free(evalTable);
     transTable = nullptr;
-    pawnTable = nullptr;
-    evalTable = nullptr;
+    ReleaseEvalTables();
 }
 
 // The largest power of two of megabytes not above the value, within the range.

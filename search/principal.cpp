@@ -113,7 +113,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
                 return ClampToWindow(v, alpha, beta);
             }
         }
-        if (t.nPly == MAX_PLY) return Evaluate(pos, alpha, beta, t.counters);
+        if (t.nPly == MAX_PLY) return Evaluate(pos, alpha, beta, t.evalCounters);
     }
 
     if (depth <= 0) {
@@ -123,7 +123,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
 
     // razoring and static futility
     if (!pv && !afterNull && !inCheck && depth < 4) {
-        int e = Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE, t.counters);
+        int e = Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE, t.evalCounters);
         if (e <= alpha - razorMargin[depth]) {
             int m = razorMargin[depth];
             t.nQPly = 0;

@@ -78,7 +78,7 @@ int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
     if (t.nIndex == 0 && (nodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
-    const int eval = Evaluate(t.searchPosition, alpha, beta, t.counters);
+    const int eval = Evaluate(t.searchPosition, alpha, beta, t.evalCounters);
     if (t.nQPly > MAX_PLY || t.nPly == MAX_PLY) {
         line.nCount = 0;
         return eval;

@@ -8,11 +8,9 @@
 #include "core/scores.h"
 #include "core/table.h"
 #include "engine/engine.h"
+#include "eval/eval.h"
 
 const uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 megabytes of 16-byte slots
-
-const uint32_t EVAL_HASH_ENTRIES = 2097152;  // 32 megabytes
-const uint32_t PAWN_HASH_ENTRIES = 1048576;  // 16 megabytes
 
 // Bound bits of a transposition-table slot; 0 only in a slot never written.
 enum { HASH_THREAT = 0x01, HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
@@ -32,27 +30,15 @@ static_assert(sizeof(HashEntry) == 16);
 
 extern uint32_t nHashEntries;    // transposition-table slots, a power of two; from hashsize=
 extern TableSlot* transTable;    // nHashEntries slots
-extern TableSlot* evalTable;     // EVAL_HASH_ENTRIES slots, or null: evaluate without it
-extern TableSlot* pawnTable;     // PAWN_HASH_ENTRIES slots, or null
-extern std::atomic<int> bHashTablesUsed;  // a slot was written since the tables were last cleared
 
-// The first writer after a clear says so; later ones only look.
-inline void MarkTablesUsed() { MarkTableUsed(bHashTablesUsed); }
-
-// Table statistics, kept by each searching thread and added up for the log.
-// The first six are counted only while logging, over the transposition and
-// pawn tables; the evaluation table's four always.
+// The transposition table's statistics, kept by each searching thread and
+// added up for the log; counted only while logging.
 struct HashCounters {
     int nHashProbes;
     int nHashHits;
     int nHashZeroes;             // misses on a slot never written
     int nHashReturns;            // probes that ended the node with a score
     int nHashSaves;
-    int nHashBails;              // pawn stores skipped: the slot held the key already
-    int nEvalProbes;
-    int nEvalHits;
-    int nEvalSaves;
-    int nEvalBails;
 };
 
 // clock settings
@@ -123,6 +109,7 @@ struct alignas(64) SearchThread {
     int bRootFailHigh;               // the latest new root best failed high below 300
 
     HashCounters counters;
+    EvalCounters evalCounters;
     int nIndex;                      // 0 for the main thread
 };
 
@@ -141,9 +128,6 @@ extern std::atomic<int> bHelpersStop;
 
 // Every node returns at once once the search is stopped.
 inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
-
-// A score brought into the window [alpha, beta].
-inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }
 
 // Called at every poll: the engine reads and handles a command that waits.
 // Nothing is read while it is null (a search with no front end, as in tests).
@@ -171,6 +155,7 @@ void TakeRoot(SearchThread& t);
 
 // The table statistics of all threads added up.
 HashCounters TotalCounters();
+EvalCounters TotalEvalCounters();
 
 // Starts the helper threads on the game position as it stands, each with a
 // deepening loop of its own; the main thread searches beside them.

@@ -81,12 +81,26 @@ HashCounters TotalCounters() {
         total.nHashZeroes += c.nHashZeroes;
         total.nHashReturns += c.nHashReturns;
         total.nHashSaves += c.nHashSaves;
-        total.nHashBails += c.nHashBails;
-        total.nEvalProbes += c.nEvalProbes;
-        total.nEvalHits += c.nEvalHits;
-        total.nEvalSaves += c.nEvalSaves;
-        total.nEvalBails += c.nEvalBails;
     }
+    return total;
+}
+
+static void AddEvalCounters(EvalCounters& total, const EvalCounters& c) {
+    total.nEvalProbes += c.nEvalProbes;
+    total.nEvalHits += c.nEvalHits;
+    total.nEvalSaves += c.nEvalSaves;
+    total.nEvalBails += c.nEvalBails;
+    total.nPawnProbes += c.nPawnProbes;
+    total.nPawnHits += c.nPawnHits;
+    total.nPawnSaves += c.nPawnSaves;
+    total.nPawnBails += c.nPawnBails;
+}
+
+EvalCounters TotalEvalCounters() {
+    EvalCounters total = idleEvalCounters;
+    AddEvalCounters(total, mainThread.evalCounters);
+    for (SearchThread* helper : helpers)
+        if (helper) AddEvalCounters(total, helper->evalCounters);
     return total;
 }
 

@@ -215,7 +215,7 @@ struct EvalCounts {
     bool operator==(const EvalCounts&) const = default;
 };
 
-EvalCounts ReadEvalCounts() { return {mainThread.counters.nEvalProbes, mainThread.counters.nEvalHits, mainThread.counters.nEvalSaves, mainThread.counters.nEvalBails}; }
+EvalCounts ReadEvalCounts() { return {idleEvalCounters.nEvalProbes, idleEvalCounters.nEvalHits, idleEvalCounters.nEvalSaves, idleEvalCounters.nEvalBails}; }
 
 TEST_F(Eval, SecondCallReturnsTheStoredScoreClamped) {
     Position pos;
@@ -283,19 +283,19 @@ TEST_F(Eval, PawnTableCountsThroughTheEvaluation) {
     ASSERT_EQ(LoadTestPosition("r2qk3/8/8/8/8/5P2/6PP/6K1 w - -", white), 0);
     ASSERT_EQ(LoadTestPosition("r2qk3/8/8/8/8/5P2/6PP/6K1 b - -", black), 0);
     bLog = 1;
-    const int probes = mainThread.counters.nHashProbes, hits = mainThread.counters.nHashHits, saves = mainThread.counters.nHashSaves, bails = mainThread.counters.nHashBails;
+    const int probes = idleEvalCounters.nPawnProbes, hits = idleEvalCounters.nPawnHits, saves = idleEvalCounters.nPawnSaves, bails = idleEvalCounters.nPawnBails;
     EXPECT_EQ(Evaluate(white, -32768, 32768), -1146);
     EXPECT_EQ(Evaluate(black, -32768, 32768), 1146);  // another sig, the same pawn key
     EXPECT_EQ(Evaluate(black, -32768, 32768), 1146);  // the evaluation table answers
-    EXPECT_EQ(mainThread.counters.nHashProbes, probes + 2);
-    EXPECT_EQ(mainThread.counters.nHashHits, hits + 1);
-    EXPECT_EQ(mainThread.counters.nHashSaves, saves + 1);
-    EXPECT_EQ(mainThread.counters.nHashBails, bails);
+    EXPECT_EQ(idleEvalCounters.nPawnProbes, probes + 2);
+    EXPECT_EQ(idleEvalCounters.nPawnHits, hits + 1);
+    EXPECT_EQ(idleEvalCounters.nPawnSaves, saves + 1);
+    EXPECT_EQ(idleEvalCounters.nPawnBails, bails);
     bLog = 0;
     ClearHashTables(1);
     EXPECT_EQ(Evaluate(white, -32768, 32768), -1146);
-    EXPECT_EQ(mainThread.counters.nHashProbes, probes + 2);
-    EXPECT_EQ(mainThread.counters.nHashSaves, saves + 1);
+    EXPECT_EQ(idleEvalCounters.nPawnProbes, probes + 2);
+    EXPECT_EQ(idleEvalCounters.nPawnSaves, saves + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,10 +378,10 @@ TEST_F(Eval, ColourSymmetryOverRandomGames) {
             if (score != mirrorScore && ++differences <= 10)
                 ADD_FAILURE() << fen << " scores " << score << ", its twin " << mirrorFen << " " << mirrorScore;
 
-            const int hits = mainThread.counters.nEvalHits;
+            const int hits = idleEvalCounters.nEvalHits;
             PawnTableSlot(ComputePawnSig(pos)) = TableSlot{};
             EXPECT_EQ(Evaluate(pos, -32768, 32768), score) << fen << " through the tables";
-            if (mainThread.counters.nEvalHits == hits) {
+            if (idleEvalCounters.nEvalHits == hits) {
                 const uint64_t pawnKey = ComputePawnSig(pos);
                 EXPECT_EQ(PawnSlot(pawnKey).key, pawnKey) << fen;
             }

@@ -103,7 +103,7 @@ TEST_F(Pawns, TableCountsWhileLogging) {
         int nProbes, nHits, nSaves, nBails;
         bool operator==(const Counts&) const = default;
     };
-    auto read = [] { return Counts{mainThread.counters.nHashProbes, mainThread.counters.nHashHits, mainThread.counters.nHashSaves, mainThread.counters.nHashBails}; };
+    auto read = [] { return Counts{idleEvalCounters.nPawnProbes, idleEvalCounters.nPawnHits, idleEvalCounters.nPawnSaves, idleEvalCounters.nPawnBails}; };
 
     for (const char* szFen : {"4k3/8/8/4p3/4P3/4P3/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 w - -"}) {
         SCOPED_TRACE(szFen);
