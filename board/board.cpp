@@ -3,8 +3,6 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 
-Move gameHistory[GAME_HISTORY_SIZE];
-uint64_t startSig;
 
 void CountMaterial(Position& pos) {
     pos.pieces = PopCount(pos.bbAll);

@@ -75,9 +75,6 @@ struct Move {
 
 inline constexpr int pieceValue[6] = {10000, 950, 500, 320, 320, 100};  // by type
 
-extern Move gameHistory[GAME_HISTORY_SIZE];  // moves of the game, sigAfter filled in
-extern uint64_t startSig;                // key of the position of the last setboard
-
 // Sets pieces, twWhite and twBlack from the position's pieces.
 void CountMaterial(Position& pos);
 

@@ -1,13 +1,9 @@
 #include "board/perft.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/notation.h"
 
-uint64_t Perft(int depth, Position& pos, int divide) {
+uint64_t Perft(int depth, Position& pos, void (*onRootMove)(const Move& move, uint64_t leaves)) {
     if (depth < 1) return 1;
 
     Move list[MAX_MOVES];
@@ -19,16 +15,10 @@ uint64_t Perft(int depth, Position& pos, int divide) {
 
     uint64_t total = 0;
     for (int i = 0; i < count; i++) {
-        if (divide) {
-            char szFrom[3], szTo[3];
-            SquareName(list[i].from, szFrom);
-            SquareName(list[i].to, szTo);
-            std::printf("    %s to %s ", szFrom, szTo);
-        }
         MakeMove(list[i], pos);
-        uint64_t leaves = Perft(depth - 1, pos, 0);
+        uint64_t leaves = Perft(depth - 1, pos, nullptr);
         UnmakeMove(list[i], pos);
-        if (divide) std::printf("= %" PRIu64 " nodes\n", leaves);
+        if (onRootMove) onRootMove(list[i], leaves);
         total += leaves;
     }
     return total;

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
+#include "search/search.h"
+
+// The command interpreter: the first command chooses the protocol, and each
+// line goes to the xboard or the UCI front end. What both front ends do is
+// written here once.
+
 // Handles the line in szLine whose first word is szCommand: a protocol or
 // test command, or else a move. Returns after every command but quit and
 // exit, which end the process.
@@ -9,6 +17,33 @@ void HandleCommand();
 // search calls it at its polls.
 void HandleWaitingCommand();
 
+// Hands a report of the search to the front end in use.
+void ReportSearch(const SearchReport& report);
+
+// Stops a running search with the request. A pondering search first gives
+// its expected reply back, so that the game position is the real one again.
+void StopSearch(int command);
+
+// A command that would change the game under a running search stops the
+// search with the given request and asks the loop for the same line again.
+// Returns 1 when the command has to wait for that.
+int DeferToLoop(int command);
+
+// Gives the transposition table the megabytes asked for (xboard's memory,
+// UCI's Hash), saying so in the front end's words when the memory cannot be
+// had; ends the program when no table is left at all.
+void ResizeHash(int megabytes);
+
+// Starts the tablebases afresh on egtbFolder and nEgtbCompression.
+void RestartTablebases();
+
+// The increment the clock plans with, in ms: nine tenths of the front end's,
+// to the nearest ms, at most what an int holds.
+uint32_t PlannedIncrement(double seconds);
+
 // Ends the process: statistics into the log, tables freed, log and
 // tablebases closed, status 0.
 [[noreturn]] void ShutDown();
+
+// Ends the process when the hash table cannot be had: status 0.
+[[noreturn]] void EndWithoutHashTable();

@@ -8,6 +8,7 @@
 #include "egtb/egtb.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "search/hash.h"
 #include "search/search.h"
 
 // Leading blanks, an optional sign, then digits up to the first non-digit;
@@ -25,20 +26,9 @@ static int ReadInteger(const char* p) {
     return (int)value;
 }
 
-// Megabytes to transposition-table slots. A size that is no power of two
-// becomes the smallest power of two not below half of it (100 gives 64). The
-// byte count is formed in 32 bits, so 4096 megabytes and more come out as no
-// slots; a size without slots keeps the default table.
-static uint32_t HashEntriesFromMegabytes(int megabytes) {
-    if (megabytes <= 0) return DEFAULT_HASH_ENTRIES;
-    uint32_t n = (uint32_t)megabytes;
-    if (n & (n - 1)) {
-        uint32_t half = n / 2;
-        n = 1;
-        while (n < half) n <<= 1;
-    }
-    uint32_t entries = n * 1048576u / 16;
-    return entries ? entries : DEFAULT_HASH_ENTRIES;
+// A size without a table (no digits, 0 or less) keeps the default.
+static uint32_t HashEntriesFromSetting(int megabytes) {
+    return megabytes > 0 ? HashEntriesForMegabytes(megabytes) : DEFAULT_HASH_ENTRIES;
 }
 
 static int KeyMatches(const char* szText, const char* szKey) {
@@ -80,7 +70,7 @@ void ReadConfig() {
         else if (KeyMatches(szText, "resign="))
             nResign = ReadInteger(szText + 7);
         else if (KeyMatches(szText, "hashsize="))
-            nHashEntries = HashEntriesFromMegabytes(ReadInteger(szText + 9));
+            nHashEntries = HashEntriesFromSetting(ReadInteger(szText + 9));
         else if (KeyMatches(szText, "egtbcompressiontype="))
             nEgtbCompression = ReadInteger(szText + 20);
         else if (KeyMatches(szText, "egtbfolder"))

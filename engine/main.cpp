@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/console.h"
-#include "engine/loop.h"
 #include "core/platform.h"
+#include "engine/console.h"
+#include "engine/startup.h"
 #include "search/bench.h"
 
 static void PrintUsage(FILE* out) {

@@ -1,20 +1,20 @@
 #include "engine/uci.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "board/fen.h"
-#include "board/makemove.h"
 #include "board/notation.h"
+#include "core/log.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
 #include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "engine/loop.h"
-#include "core/platform.h"
+#include "engine/game.h"
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -46,7 +46,7 @@ static void PrintOptions() {
     printf("option name Hash type spin default %u min %d max %d\n", nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
     printf("option name Threads type spin default %d min 1 max %d\n", nThreads, MAX_THREADS);
     printf("option name Clear Hash type button\n");
-    printf("option name Ponder type check default %s\n", bPonder ? "true" : "false");
+    printf("option name Ponder type check default %s\n", limits.bPonder ? "true" : "false");
     printf("option name OwnBook type check default %s\n", bOwnBook ? "true" : "false");
     printf("option name EGTB Folder type string default %s\n", egtbFolder[0] ? egtbFolder : "<empty>");
     printf("option name EGTB Compression type spin default %d min 0 max 9\n", nEgtbCompression);
@@ -63,17 +63,6 @@ static void HandleUci() {
     PrintOptions();
     printf("uciok\n");
     fflush(stdout);
-}
-
-static void ResizeHash(int megabytes) {
-    const uint32_t previous = nHashEntries;
-    if (!ResizeHashTable(megabytes))
-        printf("info string no memory for %d MB of hash, keeping %u MB\n", megabytes, previous / 65536);
-}
-
-static void RestartTablebases() {
-    CloseTablebases();
-    InitTablebases();
 }
 
 // setoption name <name> [value <value>]: the name may hold blanks.
@@ -105,7 +94,7 @@ static void HandleSetoption() {
     } else if (strcasecmp(szName, "Clear Hash") == 0) {
         ClearHashTables(1);
     } else if (strcasecmp(szName, "Ponder") == 0) {
-        bPonder = bTrue;
+        limits.bPonder = bTrue;
     } else if (strcasecmp(szName, "OwnBook") == 0) {
         bOwnBook = bTrue;
     } else if (strcasecmp(szName, "EGTB Folder") == 0) {
@@ -124,19 +113,10 @@ static void HandleSetoption() {
     WriteLog("< Finished setoption %s = %s\n", szName, szText);
 }
 
-// A command that would change the game under a running search stops it first;
-// the search's bestmove goes out before the command runs.
-static int DeferUntilStopped() {
-    if (bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
-    nEngineCommand = COMMAND_ABORT;
-    bCommandPending = 1;
-    return 1;
-}
-
 static void HandleUciNewGame() {
-    if (DeferUntilStopped()) return;
+    if (DeferToLoop(COMMAND_ABORT)) return;
     bCommandPending = 0;
-    NewGame(gamePosition);
+    NewGame();
     WriteLog("< Finished ucinewgame\n");
 }
 
@@ -144,51 +124,44 @@ static void HandleUciNewGame() {
 // every move in the history, so that repetitions count as in a game played
 // move by move.
 static void HandlePosition() {
-    if (DeferUntilStopped()) return;
+    if (DeferToLoop(COMMAND_ABORT)) return;
     bCommandPending = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szMoves = strstr(szRest, " moves");
     if (szMoves) *szMoves++ = 0;
 
-    Position start;
     char* szWord = NextWord(&szRest);
     if (szWord && strcmp(szWord, "startpos") == 0) {
+        Position start;
         SetupStartPosition(start);
+        SetupGame(game, start);
         bBookAllowed = 1;
     } else if (szWord && strcmp(szWord, "fen") == 0) {
         while (*szRest == ' ') szRest++;
         szRest[strcspn(szRest, "\r\n")] = 0;
-        if (ReadFen(szRest, start) != 0) {
+        if (SetupGameFromFen(game, szRest) != 0) {
             printf("info string invalid FEN %s, position unchanged\n", szRest);
             WriteLog("< invalid FEN %s\n", szRest);
             return;
         }
-        CompletePosition(start);
         bBookAllowed = 0;
     } else {
         printf("info string position needs startpos or fen\n");
         return;
     }
 
-    gamePosition = start;
-    startSig = gamePosition.sig;
-    memset(gameHistory, 0, sizeof gameHistory);
-    nGameMove = 0;
     bPonderMoveOnBoard = 0;
     if (szMoves) {
         szRest = szMoves + strlen("moves");
         while ((szWord = NextWord(&szRest))) {
-            Move move;
-            if (nGameMove >= GAME_HISTORY_SIZE || !MatchInputMove(gamePosition, szWord, move)) {
+            if (!PlayMoveText(game, szWord)) {
                 printf("info string illegal move %s, the moves after it are left out\n", szWord);
                 WriteLog("< illegal move %s in position\n", szWord);
                 break;
             }
-            MakeMove(move, gamePosition);
-            RecordMove(move);
         }
     }
-    WriteLog("< Finished position, %u moves\n", nGameMove);
+    WriteLog("< Finished position, %u moves\n", game.nGameMove);
 }
 
 // go with its limits. The clock of the side to move becomes the engine's
@@ -196,7 +169,7 @@ static void HandlePosition() {
 // choose the thinking time.
 static void HandleGo() {
     // A go before the last search has ended ends that one, with its bestmove.
-    if (DeferUntilStopped()) return;
+    if (DeferToLoop(COMMAND_ABORT)) return;
     bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
@@ -223,41 +196,40 @@ static void HandleGo() {
         }
     }
 
-    const int side = gamePosition.nSideToMove;
-    bFixedTime = 0;
-    bFixedDepth = 0;
-    nMoveTime = 0;
-    nNodeLimit = 0;
+    const int side = game.position.nSideToMove;
+    limits.bFixedTime = 0;
+    limits.bFixedDepth = 0;
+    limits.nMoveTime = 0;
+    limits.nNodeLimit = 0;
     // A mate in n moves lies within 2n plies.
     if (mateIn > 0 && depth <= 0) depth = mateIn < MAX_PLY ? 2 * mateIn : MAX_PLY;
     if (depth > 0) {
-        bFixedDepth = 1;
-        nMaxDepth = depth < MAX_PLY ? (int)depth : MAX_PLY;
+        limits.bFixedDepth = 1;
+        limits.nMaxDepth = depth < MAX_PLY ? (int)depth : MAX_PLY;
     }
-    if (nodes > 0) nNodeLimit = (uint64_t)nodes;
+    if (nodes > 0) limits.nNodeLimit = (uint64_t)nodes;
     const bool bClock = times[side] >= 0;
     // A node limit alone: neither the clock nor a depth limit ends the search.
     if (nodes > 0 && depth <= 0 && moveTime <= 0 && !bClock) {
-        bFixedDepth = 1;
-        nMaxDepth = MAX_PLY;
+        limits.bFixedDepth = 1;
+        limits.nMaxDepth = MAX_PLY;
     }
     if (moveTime > 0) {
         const long long planned = moveTime - nMoveOverhead;
-        nMoveTime = planned > 1 ? (planned < INT32_MAX ? (int)planned : INT32_MAX) : 1;
+        limits.nMoveTime = planned > 1 ? (planned < INT32_MAX ? (int)planned : INT32_MAX) : 1;
     }
     if (bClock) {
-        const long long increment = increments[side] > 0 ? increments[side] : 0;
-        nFischerInc = (uint32_t)(increment < INT32_MAX / 2 ? increment * 9 / 10 : INT32_MAX / 2);
-        nLevelMoves = movesToGo > 0 && movesToGo < 100000 ? (nGameMove + 1) / 2 + (uint32_t)movesToGo : 0;
+        limits.nFischerInc = PlannedIncrement(increments[side] / 1000.0);
+        limits.nLevelMoves = movesToGo > 0 && movesToGo < 100000 ? (game.nGameMove + 1) / 2 + (uint32_t)movesToGo : 0;
         const long long left = times[side] - nMoveOverhead;
-        SetClock(left <= 0 ? 0 : left / 10 < INT32_MAX ? (int)(left / 10) : INT32_MAX);
+        SetClock(left <= 0 ? 0 : left / 10 < INT32_MAX ? (int)(left / 10) : INT32_MAX, game.nGameMove);
     }
     // Without any limit the search runs until stop.
     if (!bClock && depth <= 0 && nodes <= 0 && moveTime <= 0) bInfinite = 1;
     // A search to a depth or a node count is an analysis: the book stays out of it.
     bGameClock = bClock || moveTime > 0;
-    if (!bClock || nMoveTime || nNodeLimit) nPollMask = UCI_POLL_MASK;
-    if (nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) nPollMask = UCI_POLL_MASK;
+    if (!bClock || limits.nMoveTime || limits.nNodeLimit) limits.nPollMask = UCI_POLL_MASK;
+    if (limits.nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) limits.nPollMask = UCI_POLL_MASK;
 
     if (bInfinite && !bPonderSearch) {
         nEngineMode = ENGINE_ANALYZING;
@@ -276,10 +248,7 @@ static void HandleStop() {
 // The expected move was played: the pondering search goes on as ours, on our
 // clock from now.
 static void HandlePonderhit() {
-    if (nEngineMode != ENGINE_PONDERING) return;
-    nEngineMode = ENGINE_THINKING;
-    nPonderTime = (int)(GetTickCount() - (uint32_t)nStartTime);
-    WriteLog("Ponder hit!\n");
+    if (nEngineMode == ENGINE_PONDERING) PonderHit();
 }
 
 void HandleUciCommand() {
@@ -303,4 +272,81 @@ void SetUciDefaults() {
     bOwnBook = 1;
     bBookAllowed = 1;
     bGameClock = 0;
+}
+
+const int INFO_TEXT_SIZE = 512;
+
+// Appends to the info text what fits of it; returns false when it did not fit.
+static bool Append(char* szText, const char* szMore) {
+    size_t used = strlen(szText), more = strlen(szMore);
+    if (used + more >= (size_t)INFO_TEXT_SIZE) return false;
+    memcpy(szText + used, szMore, more + 1);
+    return true;
+}
+
+void FormatUciInfo(char* szText, const SearchReport& report) {
+    const int score = report.nScore;
+    snprintf(szText, INFO_TEXT_SIZE, "info depth %d score ", report.nDepth);
+    char szPart[64];
+    if (score >= MATE_BOUND)
+        snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
+    else if (score <= -MATE_BOUND)
+        snprintf(szPart, sizeof szPart, "mate -%d", (MATE_SCORE + score + 1) / 2);
+    else
+        snprintf(szPart, sizeof szPart, "cp %d", score);
+    Append(szText, szPart);
+    if (report.nBound == BOUND_LOWER) Append(szText, " lowerbound");
+    if (report.nBound == BOUND_UPPER) Append(szText, " upperbound");
+    snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " time %u pv", report.nNodes,
+             report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, report.nElapsed);
+    Append(szText, szPart);
+    // The moves that fit with the line end; a mating line ends with the mating move.
+    const PvLine& line = *report.line;
+    for (int i = 0; i < line.nCount && score + i < MATE_SCORE; i++) {
+        char szMove[16];
+        UciMoveText(szMove + 1, line.moves[i]);
+        szMove[0] = ' ';
+        if (strlen(szText) + strlen(szMove) + 2 >= (size_t)INFO_TEXT_SIZE) break;
+        Append(szText, szMove);
+    }
+    Append(szText, "\n");
+}
+
+void PrintUciInfo(const SearchReport& report) {
+    // The side to move's view in every mode; no kibitzing.
+    char szText[INFO_TEXT_SIZE];
+    FormatUciInfo(szText, report);
+    printf("%s", szText);
+    WriteLog("%s", szText);
+    fflush(stdout);
+}
+
+// Of a thousand transposition-table slots, how many hold an entry.
+static int HashFull() {
+    const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;
+    int used = 0;
+    for (uint32_t i = 0; i < sample; i++) used += ReadHashSlot(transTable[i]).bound != 0;
+    return sample ? (int)(used * 1000 / sample) : 0;
+}
+
+void SendBestMove(int score, int rootMoves) {
+    if (rootMoves == 0) {
+        printf("bestmove 0000\n");
+        WriteLog("< bestmove 0000\n");
+        return;
+    }
+    const PvLine& line = mainThread.rootLine;
+    char szBest[16], szPonder[16];
+    if (line.nCount > 0) {
+        if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = nLastScore;
+        else nLastScore = score;
+        PrintUciInfo(MakeReport(score, BOUND_EXACT));
+    }
+    printf("info hashfull %d\n", HashFull());
+    UciMoveText(szBest, line.nCount > 0 ? line.moves[0] : FallbackMove());
+    if (line.nCount >= 2)
+        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, line.moves[1]));
+    else
+        printf("bestmove %s\n", szBest);
+    WriteLog("< bestmove %s\n", szBest);
 }

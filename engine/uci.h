@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/search.h"
+
 // Handles the UCI command in szLine whose first word is szCommand. Words the
 // protocol does not know are ignored. Returns after every command but quit.
 void HandleUciCommand();
@@ -10,3 +12,12 @@ int BookAllowed();
 
 // The options as a run starts with them.
 void SetUciDefaults();
+
+// The info line of a report: depth, score (cp, or mate in moves), a bound
+// after a fail high or low, nodes, speed, time and the line.
+void FormatUciInfo(char* szText, const SearchReport& report);
+void PrintUciInfo(const SearchReport& report);
+
+// The end of a search under UCI: the last line, how full the table is, and
+// the best move with the reply the line expects.
+void SendBestMove(int score, int rootMoves);

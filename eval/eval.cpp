@@ -1,7 +1,5 @@
 #include "eval/eval.h"
 
-#include <cstdio>
-
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "core/scores.h"
@@ -10,6 +8,7 @@
 #include "eval/pawns.h"
 
 int bEvalTrace;
+void (*evalTraceHook)(int score, const char* szStage);
 
 // Piece-square tables, a8 first, as White sees them; a Black piece reads the
 // square mirrored to the other side of the board.
@@ -148,7 +147,7 @@ const uint64_t EVAL_SLOT_MASK = EVAL_HASH_ENTRIES - 1;
 static inline int Mirror(int sq) { return sq ^ 56; }
 
 static inline void Trace(int score, const char* szStage) {
-    if (bEvalTrace) printf("Eval = %d %s\n", score, szStage);
+    if (bEvalTrace && evalTraceHook) evalTraceHook(score, szStage);
 }
 
 // piece terms: each from its own side's view, squares mirrored for Black

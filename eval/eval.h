@@ -26,7 +26,10 @@ struct EvalCounters {
 extern TableSlot* evalTable;           // EVAL_HASH_ENTRIES slots, or null: evaluate without it
 extern TableSlot* pawnTable;           // PAWN_HASH_ENTRIES slots, or null
 extern EvalCounters idleEvalCounters;  // evaluations outside a search
-extern int bEvalTrace;                 // print the running score at each stage (the eval command)
+extern int bEvalTrace;                 // trace the running score at each stage (the eval command)
+
+// Gets the running score and the stage's name while bEvalTrace is set.
+extern void (*evalTraceHook)(int score, const char* szStage);
 
 // Side to move's score of the position, clamped to [lower, upper], counting
 // its table use on the counters of the thread that asks.

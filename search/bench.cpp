@@ -1,16 +1,10 @@
 #include "search/bench.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "board/attacks.h"
-#include "board/fen.h"
+#include "board/game.h"
 #include "egtb/egtb.h"
-#include "engine/engine.h"
-#include "engine/loop.h"
-#include "core/platform.h"
+#include "search/deepening.h"
 #include "search/hash.h"
-#include "search/root.h"
 #include "search/search.h"
 
 // Openings, middle games and endings, all with more than five men.
@@ -37,54 +31,40 @@ static const char* const benchPositions[] = {
     "5rk1/1b3ppp/p7/1p1Bn3/4P3/P1N5/1P3PPP/3R2K1 b - - 0 24",
 };
 
-uint64_t RunBench(int depth, int print) {
+uint64_t RunBench(int depth, void (*onPosition)(int index, const char* szFen, int score, uint64_t nodes)) {
     if (transTable == nullptr || nHashEntries != BENCH_HASH_ENTRIES) {
         if (transTable) ReleaseHashTables();
         nHashEntries = BENCH_HASH_ENTRIES;
         if (!AllocateHashTables()) return 0;
     }
-    const int savedPost = bPost, savedPollMask = nPollMask, savedEgtb = bEgtbFound;
-    bPost = 0;
+    const SearchLimits savedLimits = limits;
+    const int savedEgtb = bEgtbFound;
+    void (*savedReportHook)(const SearchReport&) = reportHook;
+    reportHook = nullptr;
     bEgtbFound = 0;
-    nPollMask = -1;  // the count never meets it: nothing is read from input
 
+    static Game game;
     uint64_t total = 0;
     int index = 0;
     for (const char* szFen : benchPositions) {
-        NewGame(gamePosition);
-        ReadFen(szFen, gamePosition);
-        CompletePosition(gamePosition);
-        startSig = gamePosition.sig;
-
+        ForgetGame();
+        SetupGameFromFen(game, szFen);
+        ResetLimits();
+        limits.bFixedDepth = 1;
+        limits.nMaxDepth = depth;
+        limits.nPollMask = -1;  // the count never meets it: nothing is read from input
         nEngineMode = ENGINE_THINKING;
         nEngineCommand = COMMAND_NONE;
-        nEngineSide = gamePosition.nSideToMove;
-        bFixedDepth = 1;
-        bFixedTime = 0;
-        nMaxDepth = depth;
-        int rootMoves;
-        const int score = Think(rootMoves, 1);
+        const SearchResult result = Think(game, 1);
         const uint64_t nodes = TotalNodes();
         total += nodes;
-        if (print) std::printf("%2d %-72s score %6d nodes %10" PRIu64 "\n", ++index, szFen, score, nodes);
+        index++;
+        if (onPosition) onPosition(index, szFen, result.nScore, nodes);
     }
 
     nEngineMode = ENGINE_IDLE;
-    nEngineSide = NO_SIDE;
-    bFixedDepth = 0;
-    bPost = savedPost;
-    nPollMask = savedPollMask;
+    limits = savedLimits;
     bEgtbFound = savedEgtb;
+    reportHook = savedReportHook;
     return total;
-}
-
-int nBenchDepth = BENCH_DEPTH;
-
-void PrintBench() {
-    InitAttackTables();
-    uint32_t start = GetTickCount();
-    uint64_t nodes = RunBench(nBenchDepth, 1);
-    uint32_t elapsed = GetTickCount() - start;
-    std::printf("Time: %u ms, %" PRIu64 " nodes per second\n", elapsed, elapsed ? nodes * 1000 / elapsed : 0);
-    std::printf("Bench: %" PRIu64 "\n", nodes);
 }

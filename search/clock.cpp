@@ -2,18 +2,17 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "core/log.h"
 #include "core/platform.h"
 #include "search/search.h"
 
-int nThinkTime = 1000;
-uint32_t nLevelMoves;
-uint32_t nFischerInc;
-int nRemainingClock;
-int bFixedTime;
-int nPollMask = 8191;
-int nMoveTime;
-uint64_t nNodeLimit;
+// A second per move until a front end sends a clock, the poll every 8192
+// nodes, no other limit, no pondering.
+static const SearchLimits START_LIMITS = {1000, 0, 0, 0, 0, 0, 0, 8191, 0, 0, 0, 0, 0};
+
+SearchLimits limits = START_LIMITS;
+
+void ResetLimits() { limits = START_LIMITS; }
 
 const int CLOCK_RESERVE = 2000;       // ms never planned for
 const int SHORT_CLOCK = 120000;       // up to two minutes left, plan for more moves
@@ -33,21 +32,21 @@ static int PollMaskForSeconds(uint32_t seconds) {
 // out in 64 bits and kept within what the int settings hold.
 static int ClampToInt(int64_t value) { return value > INT32_MAX ? INT32_MAX : (int)value; }
 
-void SetClock(int centiseconds) {
+void SetClock(int centiseconds, uint32_t gameMove) {
     int64_t clock = centiseconds <= 0 ? 0 : (int64_t)centiseconds * 10;
-    nRemainingClock = ClampToInt(clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0);
-    if (bFixedTime) return;
+    limits.nRemainingClock = ClampToInt(clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0);
+    if (limits.bFixedTime) return;
 
-    int divisor = nRemainingClock <= SHORT_CLOCK ? 60 : 40;
-    if (nFischerInc != 0) {
-        nThinkTime = ClampToInt(nRemainingClock / divisor + (int64_t)nFischerInc);
-    } else if (nLevelMoves != 0) {
-        uint32_t played = ((nGameMove + 1) / 2) % nLevelMoves;
-        nThinkTime = (int)((uint32_t)nRemainingClock / (nLevelMoves - played));
+    int divisor = limits.nRemainingClock <= SHORT_CLOCK ? 60 : 40;
+    if (limits.nFischerInc != 0) {
+        limits.nThinkTime = ClampToInt(limits.nRemainingClock / divisor + (int64_t)limits.nFischerInc);
+    } else if (limits.nLevelMoves != 0) {
+        uint32_t played = ((gameMove + 1) / 2) % limits.nLevelMoves;
+        limits.nThinkTime = (int)((uint32_t)limits.nRemainingClock / (limits.nLevelMoves - played));
     } else {
-        nThinkTime = nRemainingClock / divisor;
+        limits.nThinkTime = limits.nRemainingClock / divisor;
     }
-    nPollMask = PollMaskForSeconds((uint32_t)nThinkTime / 1000);
+    limits.nPollMask = PollMaskForSeconds((uint32_t)limits.nThinkTime / 1000);
 }
 
 // How long the search may run on past the target when the root score has
@@ -58,33 +57,39 @@ static uint64_t ExtraLimit(int drop, int score, uint64_t target) {
     if (drop <= 25) return score <= 50 ? target * 3 / 2 : 0;
     if (drop <= 50) return score <= 100 ? target * 2 : target * 3 / 2;
     if (drop <= 100) return score <= 100 ? target * 4 : target * 2;
-    return score <= 100 ? (uint64_t)nRemainingClock / 2 : target * 4;
+    return score <= 100 ? (uint64_t)limits.nRemainingClock / 2 : target * 4;
 }
 
 int CheckClock() { return CheckClockAt(GetTickCount()); }
 
 int CheckClockAt(uint32_t now) {
     if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
-    if (nNodeLimit != 0 && TotalNodes() >= nNodeLimit) return 0;
-    if (nMoveTime > 0) return now - (uint32_t)nStartTime - (uint32_t)nPonderTime < (uint32_t)nMoveTime;
-    if (bFixedTime) {
+    if (limits.nNodeLimit != 0 && TotalNodes() >= limits.nNodeLimit) return 0;
+    if (limits.nMoveTime > 0) return now - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime < (uint32_t)limits.nMoveTime;
+    if (limits.bFixedTime) {
         // st's seconds; none or fewer mean a move at once.
-        uint64_t limit = nThinkTime > 0 ? (uint64_t)nThinkTime * 1000 : 0;
-        return now - (uint32_t)nStartTime < limit;
+        uint64_t limit = limits.nThinkTime > 0 ? (uint64_t)limits.nThinkTime * 1000 : 0;
+        return now - (uint32_t)limits.nStartTime < limit;
     }
-    if (bFixedDepth) return 1;
+    if (limits.bFixedDepth) return 1;
 
-    uint64_t elapsed = now - (uint32_t)nStartTime - (uint32_t)nPonderTime;
-    if (elapsed > ((uint64_t)nRemainingClock + nFischerInc) / 2) return 0;
+    uint64_t elapsed = now - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime;
+    if (elapsed > ((uint64_t)limits.nRemainingClock + limits.nFischerInc) / 2) return 0;
     // the main thread's root: the one that plays
     const SearchThread& t = mainThread;
     if (t.bRootFailHigh || t.bRootFailLow) return 1;
-    if (elapsed < (uint64_t)nThinkTime) return 1;
+    if (elapsed < (uint64_t)limits.nThinkTime) return 1;
 
     // The target is reached: go on only while the root is in trouble.
     int current = t.nIterationScore, previous = t.nLastIterationScore;
     if (current == NO_SCORE) return t.savedLine.nCount == 0;
     if (current >= previous || current > 200) return 0;
-    uint64_t limit = ExtraLimit(previous - current, current, (uint64_t)nThinkTime);
+    uint64_t limit = ExtraLimit(previous - current, current, (uint64_t)limits.nThinkTime);
     return limit != 0 && elapsed <= limit;
+}
+
+void PonderHit() {
+    nEngineMode = ENGINE_THINKING;
+    limits.nPonderTime = (int)(GetTickCount() - (uint32_t)limits.nStartTime);
+    WriteLog("Ponder hit!\n");
 }

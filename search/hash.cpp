@@ -1,12 +1,9 @@
 #include "search/hash.h"
 
-#include <cstdio>
+#include <cassert>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/log.h"
-#include "core/platform.h"
-#include "engine/engine.h"
 #include "eval/tables.h"
 
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
@@ -15,6 +12,7 @@ TableSlot* transTable;
 const uint32_t ENTRY_SIZE = 16;
 
 int AllocateHashTables() {
+    assert(!HelpersRunning());
     // The settings never leave an empty table, but an index mask of -1 must not happen.
     if (nHashEntries == 0) nHashEntries = DEFAULT_HASH_ENTRIES;
 
@@ -45,6 +43,7 @@ void ClearHashTables(int withPawnTable) {
 }
 
 void ReleaseHashTables() {
+    assert(!HelpersRunning());
     const HashCounters c = TotalCounters();
     const EvalCounters e = TotalEvalCounters();
     // The pawn table's counts go with the transposition table's.
@@ -58,8 +57,7 @@ void ReleaseHashTables() {
     ReleaseEvalTables();
 }
 
-// The largest power of two of megabytes not above the value, within the range.
-static uint32_t HashEntriesForMegabytes(int megabytes) {
+uint32_t HashEntriesForMegabytes(int megabytes) {
     if (megabytes < MIN_HASH_MB) megabytes = MIN_HASH_MB;
     if (megabytes > MAX_HASH_MB) megabytes = MAX_HASH_MB;
     uint32_t n = 1;
@@ -75,11 +73,7 @@ int ResizeHashTable(int megabytes) {
     nHashEntries = entries;
     if (AllocateHashTables()) return 1;
     nHashEntries = previous;
-    if (!AllocateHashTables()) {
-        printf("Unable to allocate hash table...exiting\n");
-        EndProcess(0);
-    }
-    return 0;
+    return AllocateHashTables() ? 0 : -1;
 }
 
 // The data word: score, move flags, bound, depth, from and to, low bits first.

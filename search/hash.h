@@ -12,7 +12,8 @@ const int MIN_HASH_MB = 1;
 const int MAX_HASH_MB = 2048;
 
 // Allocates and clears the three tables; 0 when the transposition table
-// cannot be had. A missing evaluation or pawn table is no failure.
+// cannot be had. A missing evaluation or pawn table is no failure. Neither
+// this nor ReleaseHashTables runs while helpers search.
 int AllocateHashTables();
 
 void ClearHashTables(int withPawnTable);
@@ -20,10 +21,15 @@ void ClearHashTables(int withPawnTable);
 // Logs the statistics and frees the tables.
 void ReleaseHashTables();
 
-// Gives the transposition table the largest power of two of megabytes within
-// 1 to 2048 not above the size asked for (UCI's Hash, xboard's memory), and
-// clears the tables. When the memory cannot be had the old size stays and the
-// result is 0; the program ends when not even that can be had again.
+// The transposition table's slots for a size in megabytes, as the settings
+// file, xboard's memory and UCI's Hash give it: the largest power of two of
+// megabytes not above the value, within 1 to 2048.
+uint32_t HashEntriesForMegabytes(int megabytes);
+
+// Gives the transposition table the slots of HashEntriesForMegabytes and
+// clears the tables; 1 when done. When the memory cannot be had the old size
+// stays and the result is 0; -1 when not even that can be had again, and
+// there is no table at all.
 int ResizeHashTable(int megabytes);
 
 // The entry a transposition-table slot holds.

@@ -4,7 +4,6 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "egtb/egtb.h"
-#include "engine/engine.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/quiesce.h"
@@ -27,7 +26,7 @@ static inline bool SameMove(const Move& a, int from, int to, int flags) {
 static bool Repeats(const SearchThread& t, uint64_t sig) {
     for (int i = t.nPathLength - 3; i >= 0; i -= 2)
         if (t.searchPath[i].sigAfter == sig) return true;
-    return sig == startSig;
+    return sig == searchRoot.startSig;
 }
 
 static bool HasLegalMove(const Position& pos) {
@@ -88,7 +87,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     // poll and stop
     // only the main thread polls: the commands it runs there may change the mask
     const uint64_t nodes = CountNode(t);
-    if (t.nIndex == 0 && (nodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
+    if (t.nIndex == 0 && (nodes & (uint64_t)limits.nPollMask) == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
     // draws

@@ -3,7 +3,6 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/engine.h"
 #include "eval/eval.h"
 #include "search/clock.h"
 
@@ -75,7 +74,7 @@ static bool PassesFilter(Position& pos, Move& move, int eval, int alpha, bool in
 
 int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
     const uint64_t nodes = t.nQPly > 0 ? CountNode(t) : t.nNodes.load(std::memory_order_relaxed);
-    if (t.nIndex == 0 && (nodes & (uint64_t)nPollMask) == 0 && !PollInputAndClock()) return 0;
+    if (t.nIndex == 0 && (nodes & (uint64_t)limits.nPollMask) == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
 
     const int eval = Evaluate(t.searchPosition, alpha, beta, t.evalCounters);

@@ -1,13 +1,27 @@
 #pragma once
 
+// The search and the threads it runs on.
+//
+// The thread rule: the main thread (the engine's own) reads commands, and a
+// command may run inside its search; helper threads search beside it and read
+// the globals below, the tables, the tablebases and the evaluation's tables
+// freely, without a lock. So a global that helpers read is written only while
+// no helper runs: commands that would change one either wait until the search
+// has ended (the loop runs them again afterwards) or are refused while a
+// search runs, and debug builds assert it where such a global is written
+// (the table sizes, the tablebases). The exceptions are written for it: the
+// mode and the command are atomic, a table slot is read and written whole
+// and checked against its key, and ClearHashTables clears slot by slot while
+// helpers run.
+
 #include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/game.h"
 #include "core/control.h"
 #include "core/scores.h"
 #include "core/table.h"
-#include "engine/engine.h"
 #include "eval/eval.h"
 
 const uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 megabytes of 16-byte slots
@@ -28,9 +42,6 @@ struct HashEntry {
 
 static_assert(sizeof(HashEntry) == 16);
 
-extern uint32_t nHashEntries;    // transposition-table slots, a power of two; from hashsize=
-extern TableSlot* transTable;    // nHashEntries slots
-
 // The transposition table's statistics, kept by each searching thread and
 // added up for the log; counted only while logging.
 struct HashCounters {
@@ -41,17 +52,25 @@ struct HashCounters {
     int nHashSaves;
 };
 
-// clock settings
-extern int nThinkTime;           // target per move: ms after time, s after st, -1 in analysis
-extern uint32_t nLevelMoves;     // moves per time control; 0 = the whole game
-extern uint32_t nFischerInc;     // increment per move in ms, less a tenth (seconds x 900)
-extern int nRemainingClock;      // our clock from the last time command less 2000 ms, at least 0
-extern int bFixedTime;           // st is in force: nThinkTime seconds per move
-extern int nPollMask;            // poll input and clock when (nodes & nPollMask) == 0
-extern int nMoveTime;            // UCI movetime: ms for this move, 0 when not given
-extern uint64_t nNodeLimit;      // UCI nodes: the search stops once it has searched this many, 0: none
+// What ends a search and the clock it runs on. The front ends set the limits
+// between searches (st, sd, level and time also within one); the search sets
+// the clock's start, a ponder hit its pondered time.
+struct SearchLimits {
+    int nThinkTime;              // target per move: ms after time, s after st, -1 in analysis
+    uint32_t nLevelMoves;        // moves per time control; 0 = the whole game
+    uint32_t nFischerInc;        // increment per move in ms, less a tenth (seconds x 900)
+    int nRemainingClock;         // our clock from the last time command less 2000 ms, at least 0
+    int bFixedTime;              // st is in force: nThinkTime seconds per move
+    int bFixedDepth;             // sd is in force: the search is limited by depth only
+    int nMaxDepth;               // depth of sd
+    int nPollMask;               // poll input and clock when (nodes & nPollMask) == 0
+    int nMoveTime;               // UCI movetime: ms for this move, 0 when not given
+    uint64_t nNodeLimit;         // UCI nodes: the search stops once it has searched this many, 0: none
+    int nStartTime;              // tick at the start of the current search, ms
+    int nPonderTime;             // ms pondered before a ponder hit, else 0
+    int bPonder;                 // hard: think on the opponent's time; a single legal move is then searched to depth 5
+};
 
-// search state
 const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation
 const int KILLER_PLIES = 130;
 
@@ -60,6 +79,72 @@ struct PvLine {
     int nCount;
     Move moves[MAX_PLY];
 };
+
+struct KillerSlot {
+    Move move;
+    int nScore;
+};
+
+// Everything one searching thread owns. The main thread (the engine's own,
+// index 0) reads input, watches the clock and reports; helper threads search
+// the same root beside it and share only the tables.
+struct alignas(64) SearchThread {
+    Position searchPosition;         // copy of the root position that this thread plays on
+    Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];  // the game's moves, then the search's
+    int nPathLength;                 // valid entries of searchPath
+    int nPly;                        // distance of the current node from the root
+    int nExtensions;                 // extensions active on the current path
+    int nQPly;                       // quiescence plies below the principal search's leaf
+    std::atomic<uint64_t> nNodes;    // nodes of the whole search, all iterations
+    int historyTable[64][64];        // by from and to; cleared by a new game only
+    KillerSlot killerMoves[KILLER_PLIES][2];
+
+    // root state
+    PvLine rootLine;                 // principal variation of the current iteration
+    PvLine savedLine;                // principal variation of the last good result
+    int nIterationDepth;             // 1 to 128
+    int nLastIterationScore;         // score of the last iteration with a result, or NO_SCORE
+    int nIterationScore;             // best root score of this iteration so far, or NO_SCORE
+    int bRootFailLow;                // the root's first move failed low in this iteration
+    int bRootFailHigh;               // the latest new root best failed high below 300
+
+    HashCounters counters;
+    EvalCounters evalCounters;
+    int nIndex;                      // 0 for the main thread
+};
+
+// What the search tells the front end: a root move that became best, or the
+// last line before the move is played. The front end formats it.
+enum { BOUND_EXACT, BOUND_LOWER, BOUND_UPPER };
+
+struct SearchReport {
+    int nDepth;                      // the main thread's iteration
+    int nScore;                      // the side to move's view
+    int nBound;                      // BOUND_LOWER after a fail high, BOUND_UPPER after a fail low
+    int nSide;                       // side to move at the root
+    uint64_t nNodes;                 // of all threads
+    uint32_t nElapsed;               // ms since the search started, pondering included
+    const PvLine* line;              // the main thread's rootLine
+};
+
+const int MAX_THREADS = 64;
+
+extern uint32_t nHashEntries;        // transposition-table slots, a power of two; from hashsize=
+extern TableSlot* transTable;        // nHashEntries slots
+extern SearchLimits limits;          // the limits of the next or current search
+extern Game searchRoot;              // the game the current search starts from, a copy
+extern SearchThread mainThread;
+extern Move bestMove;                // root move chosen by the main thread's search
+extern int nThreads;                 // threads that search, the main one included; from the next search on
+extern std::atomic<int> bHelpersStop;  // the helpers are to end: the main thread's search has ended
+
+// Called at every poll: the engine reads and handles a command that waits.
+// Nothing is read while it is null (a search with no front end, as in tests).
+extern void (*inputHook)();
+
+// Called on the main thread whenever a root move becomes best; nothing is
+// reported while it is null.
+extern void (*reportHook)(const SearchReport& report);
 
 // Copies the moves a line holds, not the whole record.
 inline void CopyLine(PvLine& to, const PvLine& from) {
@@ -80,41 +165,6 @@ inline void PickBest(Move list[], int i, int count) {
     }
 }
 
-struct KillerSlot {
-    Move move;
-    int nScore;
-};
-
-// Everything one searching thread owns. The main thread (the engine's own,
-// index 0) reads input, watches the clock, prints and plays; helper threads
-// search the same root beside it and share only the three tables.
-struct alignas(64) SearchThread {
-    Position searchPosition;         // copy of the game position that this thread plays on
-    Move searchPath[GAME_HISTORY_SIZE + MAX_PLY + 2];  // the game's moves, then the search's
-    int nPathLength;                 // valid entries of searchPath
-    int nPly;                        // distance of the current node from the root
-    int nExtensions;                 // extensions active on the current path
-    int nQPly;                       // quiescence plies below the principal search's leaf
-    std::atomic<uint64_t> nNodes;    // nodes of the whole search, all iterations
-    int historyTable[64][64];        // by from and to; cleared by NewGame only
-    KillerSlot killerMoves[KILLER_PLIES][2];
-
-    // root state
-    PvLine rootLine;                 // principal variation of the current iteration
-    PvLine savedLine;                // principal variation of the last good result
-    int nIterationDepth;             // 1 to 128
-    int nLastIterationScore;         // score of the last iteration with a result, or NO_SCORE
-    int nIterationScore;             // best root score of this iteration so far, or NO_SCORE
-    int bRootFailLow;                // the root's first move failed low in this iteration
-    int bRootFailHigh;               // the latest new root best failed high below 300
-
-    HashCounters counters;
-    EvalCounters evalCounters;
-    int nIndex;                      // 0 for the main thread
-};
-
-extern SearchThread mainThread;
-
 // Counts a node of the thread; only the thread itself writes its count, the
 // main thread reads them all for the total.
 inline uint64_t CountNode(SearchThread& t) {
@@ -123,42 +173,37 @@ inline uint64_t CountNode(SearchThread& t) {
     return n;
 }
 
-// Set while the helper threads are to end their search: the main thread's has ended.
-extern std::atomic<int> bHelpersStop;
-
 // Every node returns at once once the search is stopped.
 inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
 
-// Called at every poll: the engine reads and handles a command that waits.
-// Nothing is read while it is null (a search with no front end, as in tests).
-extern void (*inputHook)();
+// The limits a run starts with: a second per move, no depth, node or time
+// limit, the poll every 8192 nodes.
+void ResetLimits();
 
-// Forgets killers and history of every thread: a new game.
+// Forgets what the search learned of the last game: the tables, and every
+// thread's killers and history.
+void ForgetGame();
+
+// Forgets killers and history of every thread.
 void ClearSearchTables();
 
 // Zeroes every killer slot of the thread, scores to -32768: a new search.
 void ClearKillers(SearchThread& t);
-
-// Threads that search, the main one included; settings from cores=, the
-// cores command and the Threads option. Takes effect at the next search.
-const int MAX_THREADS = 64;
-extern int nThreads;
 
 // The node counts of the threads in the current (or last) search added up;
 // ResetNodes starts a search with none.
 uint64_t TotalNodes();
 void ResetNodes();
 
-// Puts the root on the thread's board and path: the game position for the
-// main thread, the position the helpers were started on for them.
+// Puts the root on the thread's board and path.
 void TakeRoot(SearchThread& t);
 
 // The table statistics of all threads added up.
 HashCounters TotalCounters();
 EvalCounters TotalEvalCounters();
 
-// Starts the helper threads on the game position as it stands, each with a
-// deepening loop of its own; the main thread searches beside them.
+// Starts the helper threads on the root, each with a deepening loop of its
+// own; the main thread searches beside them.
 void StartHelpers();
 
 // Stops the helpers and waits until every one has left its search.
@@ -169,3 +214,7 @@ void SetMainDepth(int depth);
 
 // 1 while helpers search.
 int HelpersRunning();
+
+// The report of the main thread's rootLine with the score and bound, its
+// nodes and time now.
+SearchReport MakeReport(int score, int bound);

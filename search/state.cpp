@@ -2,16 +2,17 @@
 #include <cstring>
 #include <new>
 
-#include "engine/console.h"
-#include "engine/engine.h"
 #include "core/platform.h"
+#include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
 
+Game searchRoot;
 SearchThread mainThread;
 std::atomic<int> bHelpersStop;
 int nThreads = 1;
 void (*inputHook)();
+void (*reportHook)(const SearchReport& report);
 
 // Helper records live from their first search to the end of the run, so
 // that their history, like the main thread's, lasts the whole game.
@@ -19,12 +20,6 @@ static SearchThread* helpers[MAX_THREADS];
 static void* helperThreads[MAX_THREADS];
 static int nHelpersRunning;
 static int nSearchHelpers;  // helpers whose nodes count in the search under way or just ended
-
-// The root the helpers search: the game as it stood when they started. The
-// main thread reads the game itself, which only it may change.
-static Position rootPosition;
-static Move rootPath[GAME_HISTORY_SIZE];
-static int nRootPathLength;
 
 void ClearKillers(SearchThread& t) {
     for (auto& ply : t.killerMoves)
@@ -44,20 +39,16 @@ void ClearSearchTables() {
         }
 }
 
+void ForgetGame() {
+    ClearHashTables(1);
+    ClearSearchTables();
+}
+
 void TakeRoot(SearchThread& t) {
-    if (t.nIndex == 0) {
-        // The game position is what the search stands on: a pondering search
-        // always finds its expected reply on it.
-        assert(PositionIsConsistent(gamePosition));
-        assert(nEngineMode != ENGINE_PONDERING || bPonderMoveOnBoard || bUci);
-        t.searchPosition = gamePosition;
-        std::memcpy(t.searchPath, gameHistory, sizeof gameHistory);
-        t.nPathLength = (int)nGameMove;
-    } else {
-        t.searchPosition = rootPosition;
-        std::memcpy(t.searchPath, rootPath, nRootPathLength * sizeof(Move));
-        t.nPathLength = nRootPathLength;
-    }
+    assert(PositionIsConsistent(searchRoot.position));
+    t.searchPosition = searchRoot.position;
+    std::memcpy(t.searchPath, searchRoot.gameHistory, searchRoot.nGameMove * sizeof(Move));
+    t.nPathLength = (int)searchRoot.nGameMove;
 }
 
 uint64_t TotalNodes() {
@@ -129,9 +120,6 @@ static void RunHelper(void* argument) {
 void StartHelpers() {
     assert(nHelpersRunning == 0);
     if (nThreads <= 1) return;
-    rootPosition = gamePosition;
-    nRootPathLength = (int)nGameMove;
-    std::memcpy(rootPath, gameHistory, nRootPathLength * sizeof(Move));
     bHelpersStop = 0;
     nMainDepth = mainThread.nIterationDepth;
     for (int i = 1; i < nThreads && i < MAX_THREADS; i++) {

@@ -9,6 +9,7 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "tests/test_positions.h"
 
@@ -59,29 +60,30 @@ TEST(Perft, DepthZeroIsOneLeaf) {
     EXPECT_EQ(Perft(0, pos, 0), 1u);
 }
 
-TEST(Perft, DivideLinesFollowGenerationOrder) {
-    Position pos;
-    ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
-    std::string expected;
-    for (const char* szMove : startPositionMoves) {
-        std::string move(szMove);
-        expected += "    " + move.substr(0, 2) + " to " + move.substr(2, 2) + " = 20 nodes\n";
-    }
-    testing::internal::CaptureStdout();
-    uint64_t total = Perft(2, pos, 1);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-    EXPECT_EQ(total, 400u);
+// What divide hands on: each root move with the leaves below it.
+std::vector<std::string> divided;
+
+void CollectDivide(const Move& move, uint64_t leaves) {
+    char szMove[16];
+    divided.push_back(std::string(MoveToText(szMove, move, 0)) + " " + std::to_string(leaves));
 }
 
-TEST(Perft, DivideAtDepthOnePrintsNothing) {
+TEST(Perft, DivideFollowsGenerationOrder) {
     Position pos;
     ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
-    testing::internal::CaptureStdout();
-    uint64_t total = Perft(1, pos, 1);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(total, 20u);
+    std::vector<std::string> expected;
+    for (const char* szMove : startPositionMoves) expected.push_back(std::string(szMove) + " 20");
+    divided.clear();
+    EXPECT_EQ(Perft(2, pos, CollectDivide), 400u);
+    EXPECT_EQ(divided, expected);
+}
+
+TEST(Perft, DivideAtDepthOneReportsNothing) {
+    Position pos;
+    ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
+    divided.clear();
+    EXPECT_EQ(Perft(1, pos, CollectDivide), 20u);
+    EXPECT_TRUE(divided.empty());
 }
 
 // Walks the tree, checking each move where it is made, so that a fault is

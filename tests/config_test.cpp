@@ -9,6 +9,7 @@
 #include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "search/hash.h"
 #include "search/search.h"
 #include "tests/front_end.h"
 
@@ -46,17 +47,17 @@ const ConfigCase configCases[] = {
     {"no digits give 0", "resign=600\nresign=abc\n", 0, 0, 0, DEF, 4, ""},
     {"huge integer stops at the int range", "resign=99999999999\n", 0, 0, INT_MAX, DEF, 4, ""},
     {"hashsize 100", "hashsize=100\n", 0, 0, 0, 64 * MB, 4, ""},
-    {"hashsize 65", "hashsize=65\n", 0, 0, 0, 32 * MB, 4, ""},
+    {"hashsize 65", "hashsize=65\n", 0, 0, 0, 64 * MB, 4, ""},
     {"hashsize 128", "hashsize=64\nhashsize=128\n", 0, 0, 0, 128 * MB, 4, ""},
     {"hashsize 6", "HASHSIZE=6\n", 0, 0, 0, 4 * MB, 4, ""},
-    {"hashsize 3", "hashsize=3\n", 0, 0, 0, 1 * MB, 4, ""},
+    {"hashsize 3", "hashsize=3\n", 0, 0, 0, 2 * MB, 4, ""},
     {"hashsize 1", "hashsize=1\n", 0, 0, 0, 1 * MB, 4, ""},
     {"hashsize 2048", "hashsize=2048\n", 0, 0, 0, 2048 * MB, 4, ""},
     {"hashsize 3000", "hashsize=3000\n", 0, 0, 0, 2048 * MB, 4, ""},
     {"hashsize 0 keeps the default", "hashsize=64\nhashsize=0\n", 0, 0, 0, DEF, 4, ""},
     {"hashsize -5 keeps the default", "hashsize=-5\n", 0, 0, 0, DEF, 4, ""},
-    {"hashsize 4096 keeps the default", "hashsize=4096\n", 0, 0, 0, DEF, 4, ""},
-    {"hashsize 5000 keeps the default", "hashsize=5000\n", 0, 0, 0, DEF, 4, ""},
+    {"hashsize 4096", "hashsize=4096\n", 0, 0, 0, 2048 * MB, 4, ""},
+    {"hashsize 5000", "hashsize=5000\n", 0, 0, 0, 2048 * MB, 4, ""},
     {"compression", "egtbcompressiontype=8\n", 0, 0, 0, DEF, 8, ""},
     {"folder", "egtbfolder=/tb/gaviota;/more\n", 0, 0, 0, DEF, 4, "/tb/gaviota;/more"},
     {"folder cut at a blank", "egtbfolder=C:\\tb files\\x\n", 0, 0, 0, DEF, 4, "C:\\tb"},
@@ -132,6 +133,23 @@ TEST_F(ConfigTest, Settings) {
         EXPECT_EQ(nEgtbCompression, c.nEgtbCompression);
         std::string folder = c.szFolder ? c.szFolder : std::string(255 - 11, 'a');
         EXPECT_EQ(std::string(egtbFolder), folder);
+    }
+}
+
+// One rule sizes the table for the settings file, xboard's memory and UCI's
+// Hash: the largest power of two of megabytes not above the size, within 1 to
+// 2048 (the settings file keeps its default for a size of 0 or less).
+TEST(HashSize, OneRuleForEverySize) {
+    const struct {
+        int nMegabytes;
+        uint32_t nSlots;
+    } cases[] = {
+        {1, 1 * MB}, {2, 2 * MB}, {3, 2 * MB}, {64, 64 * MB}, {65, 64 * MB}, {100, 64 * MB}, {128, 128 * MB},
+        {2047, 1024 * MB}, {2048, 2048 * MB}, {3000, 2048 * MB}, {4096, 2048 * MB}, {0, 1 * MB}, {-5, 1 * MB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nMegabytes);
+        EXPECT_EQ(HashEntriesForMegabytes(c.nMegabytes), c.nSlots);
     }
 }
 

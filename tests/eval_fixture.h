@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "egtb/egtb.h"
-#include "engine/console.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "tests/test_positions.h"
+
+// The trace the evaluation hands on, as the eval command prints it.
+inline std::string tracedText;
+
+inline void CollectTrace(int score, const char* szStage) {
+    tracedText += "Eval = " + std::to_string(score) + " " + szStage + "\n";
+}
 
 // The evaluation and pawn tables are allocated once for a suite (with a small
 // transposition table beside them) and cleared before every test. The
@@ -40,12 +47,15 @@ class EvalTablesTest : public ::testing::Test {
         ClearHashTables(1);
         bEgtbFound = 0;
         bEvalTrace = 0;
+        evalTraceHook = CollectTrace;
+        tracedText.clear();
         bLog = 0;
     }
 
     void TearDown() override {
         bEgtbFound = 0;
         bEvalTrace = 0;
+        evalTraceHook = nullptr;
         bLog = 0;
     }
 

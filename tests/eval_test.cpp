@@ -33,7 +33,7 @@ std::string TraceText(const std::vector<int>& values, int sign) {
 }
 
 // Evaluates a row and its colour-flipped twin on cleared tables, trace on.
-// The twin must print the same running scores negated and return the same score.
+// The twin must trace the same running scores negated and return the same score.
 void CheckRows(const EvalCase* cases, size_t count) {
     for (size_t i = 0; i < count; i++) {
         const EvalCase& c = cases[i];
@@ -45,9 +45,9 @@ void CheckRows(const EvalCase* cases, size_t count) {
             ClearHashTables(1);
             bEgtbFound = c.bEgtb;
             bEvalTrace = 1;
-            testing::internal::CaptureStdout();
+            tracedText.clear();
             const int score = Evaluate(pos, -32768, 32768);
-            const std::string printed = testing::internal::GetCapturedStdout();
+            const std::string printed = tracedText;
             bEvalTrace = 0;
             bEgtbFound = 0;
             EXPECT_EQ(score, c.nScore);
@@ -231,12 +231,12 @@ TEST_F(Eval, SecondCallReturnsTheStoredScoreClamped) {
     EXPECT_EQ(Evaluate(pos, -32768, 32768), 1146);
     EXPECT_EQ(ReadEvalCounts(), (EvalCounts{start.nProbes + 2, start.nHits + 1, start.nSaves + 1, start.nBails}));
 
-    // nothing is recomputed on a hit, and it prints no trace
+    // nothing is recomputed on a hit, and it traces nothing
     WriteScoreSlot(EvalTableSlot(pos.sig), pos.sig, 1234);
     bEvalTrace = 1;
-    testing::internal::CaptureStdout();
+    tracedText.clear();
     EXPECT_EQ(Evaluate(pos, -32768, 32768), 1234);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tracedText, "");
     bEvalTrace = 0;
     EXPECT_EQ(Evaluate(pos, 1300, 1400), 1300);
     EXPECT_EQ(Evaluate(pos, 1000, 1200), 1200);

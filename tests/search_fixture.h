@@ -5,20 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "board/game.h"
 #include "board/makemove.h"
-#include "egtb/egtb.h"
-#include "engine/engine.h"
-#include "engine/loop.h"
 #include "core/platform.h"
+#include "egtb/egtb.h"
 #include "search/bench.h"
 #include "search/clock.h"
+#include "search/deepening.h"
 #include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "tests/test_positions.h"
 
 // Searches run on a quiet engine: tables allocated once, no polling of the
-// test program's input unless a test asks for it, no thinking lines.
+// test program's input unless a test asks for it, no reports. The game they
+// search is the fixture's own.
 class QuietSearchTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -30,43 +31,43 @@ class QuietSearchTest : public testing::Test {
     }
 
     void SetUp() override {
-        NewGame(gamePosition);
-        nPollMask = -1;
-        bPost = 0;
-        bFixedTime = 0;
-        bFixedDepth = 1;
+        ForgetGame();
+        ResetGame(game);
+        game.startSig = 0;
+        searchRoot = game;
+        ResetLimits();
+        limits.nPollMask = -1;
+        limits.bFixedDepth = 1;
+        limits.nStartTime = (int)GetTickCount();
+        inputHook = nullptr;
+        reportHook = nullptr;
         bEgtbFound = 0;
         nEngineMode = ENGINE_THINKING;
         nEngineCommand = COMMAND_NONE;
-        nStartTime = (int)GetTickCount();
-        nPonderTime = 0;
         mainThread.nNodes = 0;
-        startSig = 0;
     }
 
     void TearDown() override {
         nEngineMode = ENGINE_IDLE;
         nEngineCommand = COMMAND_NONE;
-        bFixedDepth = 0;
-        bFixedTime = 0;
-        nThinkTime = 1000;
-        bPost = 1;
-        nPollMask = 8191;
+        ResetLimits();
+        inputHook = nullptr;
+        reportHook = nullptr;
     }
 
     // The game as setboard and the moves leave it; the search starts from its end.
     static void StartGame(const char* szFen, const char* szMoves = "") {
-        NewGame(gamePosition);
-        ASSERT_EQ(LoadTestPosition(szFen, gamePosition), 0);
-        startSig = gamePosition.sig;
+        ForgetGame();
+        ASSERT_EQ(SetupGameFromFen(game, szFen), 0);
         std::istringstream moves(szMoves);
         std::string text;
         while (moves >> text) {
             Move move;
-            ASSERT_TRUE(FindMove(gamePosition, text.c_str(), move)) << text;
-            MakeMove(move, gamePosition);
-            RecordMove(move);
+            ASSERT_TRUE(FindMove(game.position, text.c_str(), move)) << text;
+            MakeMove(move, game.position);
+            RecordMove(game, move);
         }
+        searchRoot = game;
     }
 
     // The FEN's position as setboard leaves it, searched to the depth as the
@@ -78,12 +79,13 @@ class QuietSearchTest : public testing::Test {
 
     // Iterations 1 to depth by the engine's deepening loop; the last score.
     static int Iterate(int depth) {
-        nMaxDepth = depth;
-        int rootMoves;
-        return Think(rootMoves, 1);
+        limits.nMaxDepth = depth;
+        return Think(game, 1).nScore;
     }
 
     // Puts a position on the search board as a node at ply, with an empty path behind it.
+    static inline Game game;  // the game searched
+
     static void PrepareNode(const char* szFen, int ply) {
         ASSERT_EQ(LoadTestPosition(szFen, mainThread.searchPosition), 0);
         mainThread.nPly = ply;

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "egtb/egtb.h"
-#include "engine/engine.h"
-#include "engine/loop.h"
 #include "core/platform.h"
 #include "eval/eval.h"
 #include "search/bench.h"
@@ -40,9 +38,9 @@ std::string IllegalMoveIn(Position pos, const PvLine& line) {
 }
 
 // ---------------------------------------------------------------------------
-// The aspiration window, read from the thinking lines: a root move that fails
-// high shows the window's upper end with "!", the first root move failing low
-// shows its lower end with "?".
+// The aspiration window, read from the root reports: a root move that fails
+// high reports the window's upper end as a lower bound ("!" in a thinking
+// line), the first root move failing low its lower end as an upper bound ("?").
 
 struct RootReport {
     int nDepth;
@@ -51,28 +49,15 @@ struct RootReport {
     char mark;         // '!', '?' or 0
 };
 
-std::vector<RootReport> ReadRootReports(const std::string& text) {
-    std::vector<RootReport> reports;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        RootReport report{};
-        char szMove[32] = "";
-        unsigned centiseconds = 0;
-        unsigned long long nodes = 0;
-        if (std::sscanf(line.c_str(), "%d %d %u %llu %31s", &report.nDepth, &report.nScore, &centiseconds, &nodes,
-                        szMove) != 5) {
-            ADD_FAILURE() << "not a thinking line: " << line;
-            continue;
-        }
-        report.move = szMove;
-        if (!report.move.empty() && (report.move.back() == '!' || report.move.back() == '?')) {
-            report.mark = report.move.back();
-            report.move.pop_back();
-        }
-        reports.push_back(report);
-    }
-    return reports;
+// The root reports of the main thread, as the search hands them to the front end.
+std::vector<RootReport> rootReports;
+
+void CollectRootReport(const SearchReport& report) {
+    RootReport r{report.nDepth, report.nScore, "", 0};
+    if (report.line->nCount > 0) r.move = MoveText(report.line->moves[0]);
+    if (report.nBound == BOUND_LOWER) r.mark = '!';
+    if (report.nBound == BOUND_UPPER) r.mark = '?';
+    rootReports.push_back(r);
 }
 
 // Splits the reports of one iteration into its attempts. A "?" only ever
@@ -128,14 +113,12 @@ TEST_F(SearchRulesTest, AspirationWindowsWidenThenOpen) {
         Iterate(c.nDepth - 1);
         mainThread.nIterationDepth = c.nDepth;
         mainThread.nLastIterationScore = c.nPrevious;
-        bPost = 1;
-        testing::internal::CaptureStdout();
+        rootReports.clear();
+        reportHook = CollectRootReport;
         const int score = SearchRoot(mainThread, c.nDepth);
-        const std::string text = testing::internal::GetCapturedStdout();
-        bPost = 0;
-        SCOPED_TRACE(text);
+        reportHook = nullptr;
 
-        std::vector<std::vector<RootReport>> attempts = SplitAttempts(ReadRootReports(text));
+        std::vector<std::vector<RootReport>> attempts = SplitAttempts(rootReports);
         ASSERT_EQ(attempts.size(), c.windows.size());
         for (size_t k = 0; k < attempts.size(); k++) {
             SCOPED_TRACE(testing::Message() << "attempt " << k + 1);
@@ -188,10 +171,10 @@ TEST_F(SearchRulesTest, RepetitionIsADrawFromTheFirstPly) {
     for (const RepetitionCase& c : repetitionCases) {
         SCOPED_TRACE(c.szName);
         StartGame(SHUFFLE_FEN, c.szMoves);
-        if (c.bForgetSetboard) startSig = 0;
+        if (c.bForgetSetboard) game.startSig = 0;
         const int score = Iterate(5);
         ASSERT_GT(mainThread.rootLine.nCount, 0);
-        EXPECT_EQ(IllegalMoveIn(gamePosition, mainThread.rootLine), "");
+        EXPECT_EQ(IllegalMoveIn(game.position, mainThread.rootLine), "");
         if (c.szDraw) {
             EXPECT_EQ(score, 0);
             EXPECT_EQ(MoveText(bestMove), c.szDraw);
@@ -465,10 +448,10 @@ TEST_F(SearchRulesTest, SearchKeepsItsInvariants) {
 
 // The clock stops the search at its first poll, after nodes + 1 nodes.
 void StopAtFirstPoll(int nodes) {
-    bFixedDepth = 0;
-    bFixedTime = 1;
-    nThinkTime = 0;
-    nPollMask = nodes;
+    limits.bFixedDepth = 0;
+    limits.bFixedTime = 1;
+    limits.nThinkTime = 0;
+    limits.nPollMask = nodes;
     mainThread.nNodes = 0;
     nEngineCommand = COMMAND_NONE;
 }
@@ -496,11 +479,11 @@ TEST_F(SearchRulesTest, StoppedSearchKeepsItsInvariants) {
                 score = SearchRoot(mainThread, mainThread.nIterationDepth);
                 if (mainThread.rootLine.nCount == 0 && mainThread.savedLine.nCount == 0) break;  // no legal move
             }
-            EXPECT_EQ(PositionDifference(gamePosition, mainThread.searchPosition), "");
+            EXPECT_EQ(PositionDifference(game.position, mainThread.searchPosition), "");
             EXPECT_EQ(mainThread.nPly, 0);
-            EXPECT_EQ(mainThread.nPathLength, (int)nGameMove);
+            EXPECT_EQ(mainThread.nPathLength, (int)game.nGameMove);
             EXPECT_EQ(mainThread.nExtensions, 0);
-            EXPECT_EQ(IllegalMoveIn(gamePosition, mainThread.rootLine), "");
+            EXPECT_EQ(IllegalMoveIn(game.position, mainThread.rootLine), "");
             if (mainThread.rootLine.nCount > 0) {
                 EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
                 EXPECT_EQ(score, mainThread.nLastIterationScore);

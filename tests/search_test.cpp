@@ -6,8 +6,7 @@
 
 #include "board/makemove.h"
 #include "egtb/egtb.h"
-#include "engine/engine.h"
-#include "engine/loop.h"
+#include "engine/xboard.h"
 #include "core/platform.h"
 #include "search/bench.h"
 #include "search/clock.h"
@@ -59,14 +58,14 @@ TEST_F(SearchTest, RootLineAndResultAgree) {
     EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
     EXPECT_EQ(mainThread.nLastIterationScore, score);
     // every move of the line is legal where it stands
-    Position pos = gamePosition;
+    Position pos = game.position;
     for (int i = 0; i < mainThread.rootLine.nCount; i++) {
         Move move;
         ASSERT_TRUE(FindMove(pos, MoveText(mainThread.rootLine.moves[i]).c_str(), move)) << i;
         MakeMove(move, pos);
     }
     // the search leaves the game position alone
-    EXPECT_EQ(PositionDifference(gamePosition, mainThread.searchPosition), "");
+    EXPECT_EQ(PositionDifference(game.position, mainThread.searchPosition), "");
 }
 
 // A position that stood before with the same side to move is a draw below
@@ -186,42 +185,51 @@ const ClockCase clockCases[] = {
     {"level 0 0 2386092", 0, 100000, 998000, INT32_MAX, 32767},
 };
 
-TEST(Clock, SetClockTable) {
+// The clock's tests start from the limits a run starts with and leave them
+// so, whatever assertion fails on the way.
+class Clock : public testing::Test {
+  protected:
+    void SetUp() override { Restore(); }
+    void TearDown() override { Restore(); }
+
+    static void Restore() {
+        ResetLimits();
+        nEngineMode = ENGINE_IDLE;
+        mainThread.savedLine.nCount = 0;
+        mainThread.bRootFailLow = mainThread.bRootFailHigh = 0;
+        mainThread.nIterationScore = mainThread.nLastIterationScore = NO_SCORE;
+    }
+};
+
+TEST_F(Clock, SetClockTable) {
     for (const ClockCase& c : clockCases) {
         SCOPED_TRACE(testing::Message() << c.szSetting << " time " << c.nCentiseconds);
-        nLevelMoves = 0;
-        nFischerInc = 0;
-        bFixedTime = 0;
+        ResetLimits();
         int moves = 0, base = 0, increment = 0;
         if (std::sscanf(c.szSetting, "level %d %d %d", &moves, &base, &increment) == 3) {
-            nLevelMoves = (uint32_t)moves;
-            nFischerInc = (uint32_t)increment * 900;
+            limits.nLevelMoves = (uint32_t)moves;
+            limits.nFischerInc = (uint32_t)increment * 900;
         }
-        nGameMove = c.nGameMoves;
-        SetClock(c.nCentiseconds);
-        EXPECT_EQ(nRemainingClock, c.nRemaining);
-        EXPECT_EQ(nThinkTime, c.nThink);
-        EXPECT_EQ(nPollMask, c.nMask);
+        SetClock(c.nCentiseconds, c.nGameMoves);
+        EXPECT_EQ(limits.nRemainingClock, c.nRemaining);
+        EXPECT_EQ(limits.nThinkTime, c.nThink);
+        EXPECT_EQ(limits.nPollMask, c.nMask);
     }
-    nLevelMoves = 0;
-    nFischerInc = 0;
-    nGameMove = 0;
 }
 
-TEST(Clock, FixedSecondsSurviveTimeCommands) {
-    bFixedTime = 1;
-    nThinkTime = 5;
-    nPollMask = 12287;
-    SetClock(30000);
-    EXPECT_EQ(nThinkTime, 5);
-    EXPECT_EQ(nPollMask, 12287);
-    EXPECT_EQ(nRemainingClock, 298000);
-    bFixedTime = 0;
+TEST_F(Clock, FixedSecondsSurviveTimeCommands) {
+    limits.bFixedTime = 1;
+    limits.nThinkTime = 5;
+    limits.nPollMask = 12287;
+    SetClock(30000, 0);
+    EXPECT_EQ(limits.nThinkTime, 5);
+    EXPECT_EQ(limits.nPollMask, 12287);
+    EXPECT_EQ(limits.nRemainingClock, 298000);
 }
 
 // st's seconds count from the search start for any value the command takes:
 // none or fewer stop at once, many do not wrap around to a short time.
-TEST(Clock, FixedSecondsForEveryValue) {
+TEST_F(Clock, FixedSecondsForEveryValue) {
     struct FixedCase {
         int nSeconds;
         uint32_t nElapsed;
@@ -232,16 +240,13 @@ TEST(Clock, FixedSecondsForEveryValue) {
         {5000000, 3600000, 1}, {INT32_MAX, 0xFFFFFFFF, 1},
     };
     nEngineMode = ENGINE_THINKING;
-    bFixedTime = 1;
-    nStartTime = 1000;
+    limits.bFixedTime = 1;
+    limits.nStartTime = 1000;
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "st " << c.nSeconds << " after " << c.nElapsed << " ms");
-        nThinkTime = c.nSeconds;
+        limits.nThinkTime = c.nSeconds;
         EXPECT_EQ(CheckClockAt(1000 + c.nElapsed), c.bGoOn);
     }
-    bFixedTime = 0;
-    nThinkTime = 1000;
-    nEngineMode = ENGINE_IDLE;
 }
 
 struct TroubleCase {
@@ -265,22 +270,18 @@ const TroubleCase troubleCases[] = {
 // Ticks wrap at 2^32: the elapsed time is the unsigned difference.
 const uint32_t START_TICK = 0xFFFFF000;
 
-TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
+TEST_F(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
     nEngineMode = ENGINE_THINKING;
-    nStartTime = (int)START_TICK;
-    bFixedTime = 0;
-    bFixedDepth = 0;
-    nRemainingClock = 1000000;
-    nFischerInc = 0;
-    nThinkTime = 10000;
-    nPonderTime = 0;
+    limits.nStartTime = (int)START_TICK;
+    limits.nRemainingClock = 1000000;
+    limits.nThinkTime = 10000;
     mainThread.savedLine.nCount = 1;
     for (const TroubleCase& c : troubleCases) {
         SCOPED_TRACE(testing::Message() << c.nPrevious << " to " << c.nCurrent << " at " << c.nElapsedTargets);
         mainThread.nLastIterationScore = c.nPrevious;
         mainThread.nIterationScore = c.nCurrent;
         mainThread.bRootFailLow = mainThread.bRootFailHigh = 0;
-        EXPECT_EQ(CheckClockAt(START_TICK + (uint32_t)(c.nElapsedTargets * nThinkTime / 10)), c.bGoOn);
+        EXPECT_EQ(CheckClockAt(START_TICK + (uint32_t)(c.nElapsedTargets * limits.nThinkTime / 10)), c.bGoOn);
     }
     // a root fail low holds on up to the hard limit, half the remaining clock
     mainThread.nIterationScore = mainThread.nLastIterationScore = 50;
@@ -291,19 +292,17 @@ TEST(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
     // pondering never stops on the clock
     nEngineMode = ENGINE_PONDERING;
     EXPECT_EQ(CheckClockAt(START_TICK + 600000), 1);
-    nEngineMode = ENGINE_IDLE;
-    mainThread.savedLine.nCount = 0;
 }
 
-// The line 1230 ms after the search started.
-std::string ThinkingLine(int score, const char* szMark) {
+// The line of a report 1230 ms after the search started, with 45678 nodes at depth 5.
+std::string ThinkingLine(int score, int bound) {
+    const SearchReport report = {5, score, bound, WHITE, 45678, 1230, &mainThread.rootLine};
     char szText[THINKING_TEXT_SIZE];
-    FormatThinkingLine(szText, score, szMark, 1230);
+    FormatThinkingLine(szText, report, score);
     return szText;
 }
 
 TEST_F(SearchTest, ThinkingLineText) {
-    bPost = 1;
     nEngineMode = ENGINE_THINKING;
     Position pos;
     ASSERT_EQ(LoadTestPosition(START_FEN, pos), 0);
@@ -312,18 +311,16 @@ TEST_F(SearchTest, ThinkingLineText) {
         ASSERT_TRUE(FindMove(pos, szMove, mainThread.rootLine.moves[mainThread.rootLine.nCount]));
         MakeMove(mainThread.rootLine.moves[mainThread.rootLine.nCount++], pos);
     }
-    mainThread.nIterationDepth = 5;
-    mainThread.nNodes = 45678;
-    EXPECT_EQ(ThinkingLine(34, ""), " 5    34    123     45678 e2e4 e7e5 g1f3 (37 KNPS)\n");
-    EXPECT_EQ(ThinkingLine(34, "!"), " 5    34    123     45678 e2e4! e7e5 g1f3 (37 KNPS)\n");
+    EXPECT_EQ(ThinkingLine(34, BOUND_EXACT), " 5    34    123     45678 e2e4 e7e5 g1f3 (37 KNPS)\n");
+    EXPECT_EQ(ThinkingLine(34, BOUND_LOWER), " 5    34    123     45678 e2e4! e7e5 g1f3 (37 KNPS)\n");
     // a mating line ends with the mating move
-    EXPECT_EQ(ThinkingLine(32766, ""), " 5 32766    123     45678 e2e4 (37 KNPS)\n");
+    EXPECT_EQ(ThinkingLine(32766, BOUND_EXACT), " 5 32766    123     45678 e2e4 (37 KNPS)\n");
 
     // the longest line fits in the text, cut after the last whole move
     mainThread.rootLine.nCount = MAX_PLY;
     for (int i = 3; i < MAX_PLY; i++) mainThread.rootLine.moves[i] = mainThread.rootLine.moves[i % 3];
     mainThread.rootLine.moves[5].nFlags |= MF_PROMOTION | QUEEN;
-    std::string text = ThinkingLine(12, "?");
+    std::string text = ThinkingLine(12, BOUND_UPPER);
     EXPECT_LT(text.size(), 512u);
     EXPECT_EQ(text.substr(text.size() - 10), "(37 KNPS)\n");
     EXPECT_NE(text.find("e2e4? e7e5"), std::string::npos);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/loop.h"
 #include "core/platform.h"
 #include "search/bench.h"
 #include "search/search.h"
@@ -83,7 +82,7 @@ TEST_F(ThreadsSearch, OneThreadBenchUnchangedAfterwards) {
         EXPECT_FALSE(HelpersRunning());
 
         nThreads = 1;
-        NewGame(gamePosition);
+        ForgetGame();
         RunWithLargeStack(Bench);
         EXPECT_EQ(nodes, before);
     }

@@ -12,10 +12,11 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "engine/command.h"
+#include "core/log.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
+#include "engine/startup.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "tests/fuzz/fuzz_platform.h"
@@ -63,10 +64,6 @@ static void StartEngineAfresh() {
     }
     bKibitz = bLog = 0;
     nResign = nResignCount = nLastScore = 0;
-    nLevelMoves = nFischerInc = 0;
-    nRemainingClock = nMaxDepth = 0;
-    nMoveTime = 0;
-    nNodeLimit = 0;
     SetStartSettings();
     ForgetInput();
     StartIdle();

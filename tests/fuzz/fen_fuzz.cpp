@@ -11,8 +11,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
-#include "engine/engine.h"
-#include "engine/loop.h"
+#include "board/game.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/root.h"
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::free(pawnTable);
     evalTable = nullptr;
     pawnTable = nullptr;
-    bPost = 0;
     return 0;
 }
 
@@ -79,24 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(SamePosition(pos, again));
 
     Position walked = pos;
-    Perft(2, walked, 0);
+    Perft(2, walked, nullptr);
     CHECK(std::memcmp(&pos, &walked, sizeof pos) == 0);
     Evaluate(pos, -INFINITE_SCORE, INFINITE_SCORE);
 
-    NewGame(gamePosition);
-    CHECK(ReadFen(szFen, gamePosition) == 0);
-    CompletePosition(gamePosition);
-    startSig = gamePosition.sig;
+    ForgetGame();
+    CHECK(SetupGameFromFen(searchRoot, szFen) == 0);
     nEngineMode = ENGINE_THINKING;
     nEngineCommand = COMMAND_NONE;
-    bFixedDepth = 1;
-    nPollMask = 1023;
+    ResetLimits();
+    limits.bFixedDepth = 1;
+    limits.nPollMask = 1023;
     inputHook = StopLongSearch;
     mainThread.nNodes = 0;
     mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
     for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++)
         SearchRoot(mainThread, mainThread.nIterationDepth);
-    if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(gamePosition, bestMove));
+    if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(searchRoot.position, bestMove));
     nEngineMode = ENGINE_IDLE;
     return 0;
 }

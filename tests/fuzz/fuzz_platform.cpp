@@ -70,7 +70,7 @@ void SetFuzzInput(const uint8_t* data, size_t size) {
 int PollInput() {
     if (readAt < arrived.size()) return 1;
     // a search polls once per nPollMask + 1 nodes
-    nNodesInRun += (int64_t)(uint32_t)nPollMask + 1;
+    nNodesInRun += (int64_t)(uint32_t)limits.nPollMask + 1;
     if (nNodesInRun > MAX_FUZZ_NODES || nextPiece == inputPieces.size()) return -1;
     if (++nPollsWaited < inputPieces[nextPiece].nPolls) return 0;
     Arrive();

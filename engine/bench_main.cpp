@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/platform.h"
+#include "engine/startup.h"
 #include "search/bench.h"
 #include "search/search.h"
 

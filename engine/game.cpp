@@ -1,0 +1,62 @@
+#include "engine/game.h"
+
+#include <cstdio>
+
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "book/book.h"
+#include "core/log.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "search/search.h"
+
+void NewGame() {
+    ForgetGame();
+    ResetGame(game);
+    bBookMovePlayed = 1;
+    bPonderMoveOnBoard = 0;
+    bComputerOpponent = 0;
+    // A UCI front end gets no chat lines.
+    if (bKibitz && !bUci)
+        printf("tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. Thanks for playing!\n");
+}
+
+bool AnnounceDraw() {
+    const char* szResult = nullptr;
+    switch (DrawRule(game)) {
+    case DRAW_REPETITION:
+        szResult = "1/2-1/2 {Draw by Repetition}\n";
+        break;
+    case DRAW_FIFTY_MOVES:
+        szResult = "1/2-1/2 {Draw by 50-move rule}\n";
+        break;
+    case DRAW_MATERIAL:
+        szResult = "1/2-1/2 {Draw by Insufficient Material}\n";
+        break;
+    default:
+        return false;
+    }
+    WriteLog("%s", szResult);
+    printf("%s", szResult);
+    return true;
+}
+
+void TakeBackPonderMove() {
+    if (!bPonderMoveOnBoard) return;
+    bPonderMoveOnBoard = 0;
+    TakeBackLastMove(game);
+}
+
+int AskBook() {
+    char szFen[96];
+    ProbeBook(WriteFen(game.position, szFen));
+    return bookFrom[0] != 0;
+}
+
+Move FallbackMove() {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(game.position, list, count, 0);
+    PickBest(list, 0, count);
+    return list[0];
+}

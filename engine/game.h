@@ -1,0 +1,25 @@
+#pragma once
+
+#include "board/board.h"
+
+// The engine's game: new games, the draw rules announced, the expected reply
+// on the board while pondering, the book.
+
+// Puts the start position on the game and forgets everything of the last
+// game: the search's tables, killers and history, the book and ponder state.
+void NewGame();
+
+// Prints (and logs) the first draw rule that holds after the last recorded
+// move; true when one does.
+bool AnnounceDraw();
+
+// Takes the expected reply back when it stands on the game position; does
+// nothing the second time.
+void TakeBackPonderMove();
+
+// Asks the book about the game position; 1 with its move in bookFrom and bookTo.
+int AskBook();
+
+// The first legal move in the order the search would try it: what the engine
+// plays when it must move before any root move has been searched.
+Move FallbackMove();

@@ -1,0 +1,21 @@
+#pragma once
+
+// Reads the settings, opens the log, sets the start values and prints the banner.
+void StartUp();
+
+// Builds the tables, starts a game and runs the engine loop; never returns.
+void StartEngine();
+
+// The settings a run starts with: posting, no pondering, the poll and target
+// times, no protocol chosen yet.
+void SetStartSettings();
+
+// A new game with the engine idle, playing no side, and the search reading
+// commands through the interpreter and reporting to the front end.
+void StartIdle();
+
+extern int nBenchDepth;  // depth of PrintBench, BENCH_DEPTH unless a command line says otherwise
+
+// The bench as a program runs it: every position at nBenchDepth, one line
+// each, then the speed and the signature line "Bench: <nodes>".
+void PrintBench();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "search/search.h"
+
+const int THINKING_TEXT_SIZE = 512;
+
+// Handles the xboard command in szLine whose first word is szCommand, or
+// else a move. Returns after every command but quit and exit.
+void HandleXboardCommand();
+
+// The thinking line of the report for the score shown (White's view in
+// analysis), line end included: depth, score, centiseconds, nodes, the
+// expected reply while pondering, the line with "!" after a fail high and
+// "?" after a fail low on its first move, the speed.
+void FormatThinkingLine(char* szText, const SearchReport& report, int score);
+
+// Prints (while posting), logs and, with kibitz allowed and wanted, kibitzes
+// the thinking line of the report.
+void PrintThinkingLine(const SearchReport& report, int kibitz);

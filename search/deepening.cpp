@@ -1,0 +1,86 @@
+#include "search/deepening.h"
+
+#include "board/movegen.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "search/root.h"
+
+void StartSearch(const Game& game) {
+    searchRoot = game;
+    limits.nStartTime = (int)GetTickCount();
+    limits.nPonderTime = 0;
+    mainThread.nIterationDepth = 1;
+    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
+    ResetNodes();
+    if (nEngineMode != ENGINE_ANALYZING) {
+        WriteLog("think start, setting to ENGINE_THINKING\n");
+        nEngineMode = ENGINE_THINKING;
+    }
+    if (nEngineCommand == COMMAND_PONDER) {
+        WriteLog("think start, setting to ENGINE_PONDERING\n");
+        nEngineMode = ENGINE_PONDERING;
+    }
+    nEngineCommand = COMMAND_NONE;
+}
+
+SearchResult Deepen(int rootMoves, int allDepths) {
+    SearchThread& t = mainThread;
+    SearchResult result = {0, rootMoves, END_COMMAND};
+    bool mateSeen = false;
+    StartHelpers();
+    for (;;) {
+        result.nScore = SearchRoot(t, t.nIterationDepth);
+        if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) {
+            result.nEnd = END_COMMAND;
+            break;
+        }
+        if (allDepths) {
+            if (t.nIterationDepth >= limits.nMaxDepth) {
+                result.nEnd = END_DEPTH;
+                break;
+            }
+            t.nIterationDepth++;
+            continue;
+        }
+        if (t.rootLine.nCount == 0 && t.savedLine.nCount == 0) {
+            result.nEnd = END_NO_MOVE;
+            break;
+        }
+        if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!limits.bPonder || t.nIterationDepth >= 5)) {
+            result.nEnd = END_ONE_MOVE;
+            break;
+        }
+        // a mate is played once a second iteration confirms it
+        if (t.nIterationDepth >= 5 && result.nScore >= MATE_SCORE - t.nIterationDepth &&
+            nEngineMode == ENGINE_THINKING) {
+            if (mateSeen) {
+                result.nEnd = END_MATE;
+                break;
+            }
+            mateSeen = true;
+        } else {
+            mateSeen = false;
+        }
+        if (limits.bFixedDepth && t.nIterationDepth >= limits.nMaxDepth) {
+            result.nEnd = END_DEPTH;
+            break;
+        }
+        if (++t.nIterationDepth > MAX_PLY) {
+            t.nIterationDepth = MAX_PLY;
+            result.nEnd = END_MAX_PLY;
+            break;
+        }
+    }
+    // The helpers end with the main thread's search: nothing they would find
+    // now could be played.
+    StopHelpers();
+    return result;
+}
+
+SearchResult Think(const Game& game, int allDepths) {
+    StartSearch(game);
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(game.position, list, count, 0);
+    return Deepen(count, allDepths);
+}
