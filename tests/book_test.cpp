@@ -17,7 +17,7 @@
 #include "board/fen.h"
 #include "book/book.h"
 #include "book/bookwriter.h"
-#include "tests/front_end.h"
+#include "tests/engine_process.h"
 #include "tests/test_positions.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "tests/front_end.h"
+#include "tests/engine_process.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include "engine/console.h"
-#include "front_end.h"
+#include "engine_process.h"
+#include "xboard_session.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(ReadCommandLineDeathTest, LostInputEndsWithStatus255) {
 }
 
 // ---------------------------------------------------------------------------
-// The engine program, run in a directory of its own (tests/front_end.h).
+// The engine program, run in a directory of its own (tests/engine_process.h).
 
 using namespace front_end;
 

@@ -14,7 +14,7 @@
 
 #include "egtb/egtb.h"
 #include "engine/console.h"
-#include "tests/front_end.h"
+#include "tests/engine_process.h"
 #include "tests/test_positions.h"
 
 namespace {

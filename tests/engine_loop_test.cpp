@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "front_end.h"
 #include "test_positions.h"
+#include "thinking_lines.h"
+#include "xboard_session.h"
 
 namespace {
 

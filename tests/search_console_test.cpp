@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/front_end.h"
 #include "tests/test_positions.h"
+#include "tests/thinking_lines.h"
+#include "tests/xboard_session.h"
 
 namespace {
 

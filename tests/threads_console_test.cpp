@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "front_end.h"
 #include "test_positions.h"
+#include "thinking_lines.h"
+#include "xboard_session.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A small front end for the tests: it runs the engine program in a directory
-// of its own through pipes, writes lines to it and reads its lines with a time
-// limit, so that a hung engine fails a test instead of hanging it; and it reads
-// the thinking lines the engine prints.
+// Engine programs for the tests: one runs in a directory of its own through
+// pipes, the test writes lines to it and reads its lines with a time limit,
+// so that a hung engine fails a test instead of hanging it; or it runs to its
+// end with arguments and its input from a file.
 //
 // The environment may name other programs than the ones this build made, so
 // that the same tests drive another build's programs: VARDENO_ENGINE (the
@@ -22,10 +22,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -351,163 +349,6 @@ inline ProgramRun RunProgram(const fs::path& dir, const std::string& arguments, 
     return run;
 }
 
-// ---------------------------------------------------------------------------
-// A scripted front end: one engine in a directory of its own, talked to line
-// by line.
-
-using LinePredicate = std::function<bool(const std::string&)>;
-
-inline const size_t MAX_LINES = 100000;  // far more than any case prints
-
-struct FrontEndSetup {
-    bool bSettingsFile = true;  // write Vardeno.ini; without it the engine says so before its banner
-    bool bLog = true;           // the settings file begins with logfile=1
-    std::string settings = "";  // the settings file's other lines, e.g. "resign=500\n"
-    bool bBook = false;         // copies of BOOK_FILES beside the engine
-    bool bXboard = true;        // send xboard, then read through the first prompt; false: send and read nothing yet
-};
-
-struct FrontEnd {
-    WorkDir dir;
-    EngineRun run;
-
-    FrontEnd(const FrontEnd&) = delete;
-    FrontEnd& operator=(const FrontEnd&) = delete;
-    explicit FrontEnd(const FrontEndSetup& setup = {})
-        : dir(setup.bSettingsFile ? ((setup.bLog ? "logfile=1\n" : "") + setup.settings).c_str() : nullptr) {
-        if (setup.bBook)
-            for (const char* szFile : BOOK_FILES) fs::copy_file(RunDir() / szFile, dir.path / szFile);
-        StartEngine(run, dir.path);
-        if (!setup.bXboard) return;
-        Send("xboard\n");
-        // the banner, then the first prompt; a kibitzing engine greets in between
-        std::string line;
-        while (NextLine(line) && line != "feature done=0") {
-        }
-        for (;;) {
-            while (run.output.size() < 2 && ReadMore(run)) {
-            }
-            if (run.output.size() < 2 || run.output.compare(0, 2, "> ") == 0 || !NextLine(line)) break;
-        }
-        EXPECT_EQ(run.output.substr(0, 2), "> ");
-        run.output.erase(0, 2);
-    }
-    ~FrontEnd() {
-        if (run.pid <= 0) return;
-        kill(run.pid, SIGKILL);
-        WaitForExit(run);
-    }
-
-    void Send(const std::string& lines) { front_end::Send(run, lines); }
-
-    bool NextLine(std::string& line) { return front_end::NextLine(run, line); }
-    std::string ReadLine() { return front_end::ReadLine(run); }
-
-    // Lines up to and including the first one that the predicate accepts. An
-    // engine that talks on without ever giving that line fails like a silent
-    // one; the lines then end with an empty one.
-    std::vector<std::string> ReadThrough(const LinePredicate& last) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-        std::vector<std::string> lines;
-        std::string line;
-        while (NextLine(line)) {
-            lines.push_back(line);
-            if (last(line)) return lines;
-            if (std::chrono::steady_clock::now() > deadline || lines.size() > MAX_LINES) {
-                ADD_FAILURE() << "the awaited line did not come; the last one was \"" << line << "\"";
-                break;
-            }
-        }
-        lines.push_back("");  // callers look at the last line
-        return lines;
-    }
-    std::vector<std::string> ReadThrough(const std::string& prefix) {
-        return ReadThrough([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    }
-
-    // Everything up to the end of output.
-    std::string ReadRest() { return front_end::ReadRest(run); }
-
-    // The log is whole only up to the last command answered: the engine
-    // sends a move before it logs it.
-    std::string Log() const {
-        for (const auto& entry : fs::directory_iterator(dir.path / "logs")) return ReadEngineFile(entry.path());
-        return "";
-    }
-
-    // Closes the engine's input and waits for the end of the program: its exit status.
-    int End() { return WaitForExit(run); }
-
-    // Sends the word and waits for the end of the program; the output that
-    // came after the word goes to *pRest when asked for.
-    int Quit(const std::string& word = "quit", std::string* pRest = nullptr) {
-        Send(word + "\n");
-        if (pRest) *pRest = ReadRest();
-        return End();
-    }
-};
-
 #endif  // FRONT_END_RUNS_PROGRAMS
-
-// ---------------------------------------------------------------------------
-// Thinking lines: depth, score, time and nodes in fixed columns; the expected
-// reply in parentheses while pondering; the moves with a blank after each and
-// the mark after the first; the speed once any time has passed.
-//
-//    5    34    123     45678 (e7e5) g1f3! b8c6 (37 KNPS)
-
-struct ThinkingLine {
-    int nDepth;
-    int nScore;                      // centipawns for the side to move; for White in analysis
-    unsigned nCentiseconds;          // since the search began
-    unsigned long long nNodes;
-    std::string ponder;              // the expected reply while pondering, else empty
-    char mark;                       // after the first move: '!' fail high, '?' fail low, else 0
-    std::vector<std::string> moves;  // the line, never empty
-    std::string first;               // its first move
-};
-
-// What keeps the line from being a thinking line in form; null when it is one.
-inline const char* ReadThinkingLine(const std::string& line, ThinkingLine& thought) {
-    static const std::string move = "[a-h][1-8][a-h][1-8][QRBN]?";
-    static const std::regex movesPart("(?:\\((" + move + ")\\) )?(" + move + ")([!?]?)((?: " + move +
-                                      ")*) (?:\\([0-9]+ KNPS\\))?");
-    ThinkingLine t{};
-    if (std::sscanf(line.c_str(), "%d %d %u %llu", &t.nDepth, &t.nScore, &t.nCentiseconds, &t.nNodes) != 4)
-        return "not a thinking line";
-    char szColumns[64];
-    std::snprintf(szColumns, sizeof szColumns, "%2d %5d %6u %9llu ", t.nDepth, t.nScore, t.nCentiseconds, t.nNodes);
-    const size_t width = std::strlen(szColumns);
-    std::smatch parts;
-    const std::string rest = line.substr(std::min(line.size(), width));
-    if (line.compare(0, width, szColumns) != 0 || !std::regex_match(rest, parts, movesPart))
-        return "thinking line out of form";
-    t.ponder = parts[1];
-    t.first = parts[2];
-    t.mark = parts[3].length() ? parts[3].str()[0] : 0;
-    t.moves.push_back(t.first);
-    std::istringstream more(parts[4]);
-    std::string text;
-    while (more >> text) t.moves.push_back(text);
-    thought = t;
-    return nullptr;
-}
-
-// Asks quietly: false, and the thought as it was, when the line is no
-// thinking line in form.
-inline bool IsThinkingLine(const std::string& line, ThinkingLine* pThought = nullptr) {
-    ThinkingLine thought;
-    if (ReadThinkingLine(line, thought)) return false;
-    if (pThought) *pThought = thought;
-    return true;
-}
-
-// For a line that must be a thinking line: false with a failure when it is
-// none or out of form.
-inline bool ParseThinkingLine(const std::string& line, ThinkingLine& thought) {
-    const char* szFault = ReadThinkingLine(line, thought);
-    if (szFault) ADD_FAILURE() << szFault << ": \"" << line << "\"";
-    return !szFault;
-}
 
 }  // namespace front_end
