@@ -28,12 +28,7 @@ namespace fs = std::filesystem;
 // Fixtures: line files written into a fresh directory that is the working
 // directory while the record lives, made into book files by the tool's code.
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using front_end::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -150,13 +150,7 @@ TEST(ReadCommandLineDeathTest, LostInputEndsWithStatus255) {
 
 using namespace front_end;
 
-const std::string FEATURES =
-    "feature done=0\n"
-    "feature setboard=1 playother=1 draw=1\n"
-    "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
-    "feature variants=\"normal\"\n"
-    "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
-    "feature done=1\n";
+const std::string FEATURES = FEATURES_BEFORE + "feature done=1\n";
 
 // divide 2 from the start: knight moves, then each pawn's double step before its single step.
 std::string DivideFromStart() {

@@ -27,12 +27,7 @@ const std::string TABLES = "/usr/share/gaviotatb";
 
 std::string Folder(int scheme) { return TABLES + "/gtb" + std::to_string(scheme); }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using front_end::ReadFile;
 
 // The probing code set up over one folder setting and scheme, as at start-up
 // with the log on; the log lines and standard output of the start-up are

@@ -19,26 +19,10 @@ using namespace front_end;
 // ---------------------------------------------------------------------------
 // Reading what the engine prints.
 
-int Depth(const std::string& line) {
-    ThinkingLine thought;
-    return IsThinkingLine(line, &thought) ? thought.nDepth : 0;
-}
-
-const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";
 const std::string NO_MOVES = "<no legal moves ... waiting for command>";
 
 std::string Refused(const std::string& word, const char* szMode) {
     return word + " command not handled while engine is " + szMode;
-}
-
-// What the front end shows besides thinking lines and the trace of eval.
-std::vector<std::string> Shown(const std::vector<std::string>& lines) {
-    std::vector<std::string> shown;
-    for (const std::string& line : lines)
-        if (!IsThinkingLine(line) && line.rfind("Eval = ", 0) != 0 && line.rfind("score = ", 0) != 0 &&
-            line.rfind("static evaluation of ", 0) != 0)
-            shown.push_back(MaskTimes(line));
-    return shown;
 }
 
 // An expected line that ends in "*" stands for every line that begins like it.
@@ -58,38 +42,17 @@ void ExpectLines(const std::vector<std::string>& shown, const std::vector<std::s
     ADD_FAILURE() << text;
 }
 
-// Placement, side to move, castling and en passant from the line of eval.
-std::string FenOfEval(const std::string& line) {
-    std::smatch m;
-    static const std::regex pattern(R"(^static evaluation of (\S+ \S+ \S+ \S+) )");
-    return std::regex_search(line, m, pattern) ? std::string(m[1]) : "no eval: " + line;
-}
-
-// The game position as eval shows it, after the engine has taken the lines.
-std::string FenAfter(FrontEnd& fe, const std::string& lines, std::vector<std::string>* pSeen = nullptr) {
-    fe.Send(lines + "eval\n");
-    std::vector<std::string> seen = fe.ReadThrough("static evaluation of ");
-    if (pSeen) *pSeen = seen;
-    return FenOfEval(seen.back());
-}
-
 // ---------------------------------------------------------------------------
-// Positions. Black offers its queen: after d8d5 White wins it with e4d5 at
-// any depth, and the engine has a history to undo.
+// Positions beside the ones the session tests share (xboard_session.h).
 
-const char* const QUEEN_OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2";
 const char* const PAWN_ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
 const char* const ROOK_MATES = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // a1a8 mates
 // White's king has one legal move, h1h2, and then one back.
 const char* const KING_SHUTTLE = "k5r1/8/8/8/8/8/8/5b1K w - - 0 1";
 
-// What eval shows of the positions the games pass through.
-const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// What eval shows of more positions the games pass through.
 const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
-const std::string OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
-const std::string HANGS = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
 const std::string HANGS_BLACK_TO_MOVE = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
-const std::string TAKEN = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR b KQkq -";
 const std::string TAKEN_WHITE_TO_MOVE = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR w KQkq -";
 const std::string ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - -";
 const std::string ROOK_MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";
@@ -97,27 +60,7 @@ const std::string ROOK_MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";
 // ---------------------------------------------------------------------------
 // The engine in each of its modes, and what every command does there.
 
-struct Mode {
-    const char* szName;
-    std::string commands;  // bring a fresh engine into the mode
-    LinePredicate ready;   // the line after which the engine is in the mode; null: at once
-};
-
-// The engine plays White and thinks on e4d5 for as long as no command stops it.
-const Mode THINKING = {"thinking", std::string("hard\nst 1000\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
-                       [](const std::string& line) { return Depth(line) >= 3; }};
-// The engine has played e4d5 and ponders on Black's expected reply at its depth limit.
-const Mode PONDERING = {"pondering", std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
-                        [](const std::string& line) { return line == MAX_DEPTH; }};
-// Analysis of the position with the queen hanging, White to move.
-const Mode ANALYSING = {"analysing", std::string("setboard ") + QUEEN_OFFERED + "\nd8d5\nanalyze\n",
-                        [](const std::string& line) { return Depth(line) >= 3; }};
 const Mode IDLE = {"idle", "", nullptr};
-
-void EnterMode(FrontEnd& fe, const Mode& mode) {
-    fe.Send(mode.commands);
-    if (mode.ready) fe.ReadThrough(mode.ready);
-}
 
 struct RowCase {
     const char* szName;
@@ -386,13 +329,6 @@ TEST(EngineLoop, AnalysisUnderADepthLimitTakesCommands) {
 
 // ---------------------------------------------------------------------------
 // Pondering: the opponent's move arrives.
-
-std::string PonderingOn(const std::string& log) {
-    size_t at = log.rfind("Pondering on ");
-    if (at == std::string::npos) return "";
-    at += 13;
-    return log.substr(at, log.find('\n', at) - at);
-}
 
 struct PonderHitCase {
     const char* szName;

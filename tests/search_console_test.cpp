@@ -12,22 +12,11 @@ namespace {
 
 using front_end::FrontEnd;
 using front_end::ParseThinkingLine;
+using front_end::ParseThinkingLines;
 using front_end::ThinkingLine;
 
 // The engine in a directory of its own, with no settings file and no book.
 const front_end::FrontEndSetup NO_SETTINGS = {.bSettingsFile = false};
-
-// "" when the moves are legal one after the other from the position.
-std::string IllegalMoveIn(const char* szFen, const std::vector<std::string>& moves) {
-    Position pos;
-    if (LoadTestPosition(szFen, pos) != 0) return "bad FEN";
-    for (const std::string& text : moves) {
-        Move move;
-        if (!FindMove(pos, text.c_str(), move)) return text;
-        MakeMove(move, pos);
-    }
-    return "";
-}
 
 struct ThinkCase {
     const char* szFen;
@@ -54,11 +43,7 @@ TEST(SearchConsole, ThinkingLinesThenTheMove) {
         EXPECT_EQ(lines[lines.size() - 2], "");
         lines.resize(lines.size() - 2);
 
-        std::vector<ThinkingLine> thinking;
-        for (const std::string& line : lines) {
-            ThinkingLine t;
-            if (ParseThinkingLine(line, t)) thinking.push_back(t);
-        }
+        const std::vector<ThinkingLine> thinking = ParseThinkingLines(lines);
         ASSERT_EQ(thinking.size(), lines.size());
         std::vector<int> seen(c.nDepth + 1, 0);
         for (size_t i = 0; i < thinking.size(); i++) {

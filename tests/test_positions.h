@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,32 @@ inline bool PlayMoves(Position& pos, const char* szMoves) {
         start = end + 1;
     }
     return true;
+}
+
+// The position a FEN and moves after it give, set up on our own board.
+inline Position PositionOf(const char* szFen, const char* szMoves = "") {
+    Position pos;
+    EXPECT_EQ(LoadTestPosition(szFen, pos), 0) << szFen;
+    EXPECT_TRUE(PlayMoves(pos, szMoves)) << szMoves;
+    return pos;
+}
+
+// "" when the moves are legal one after the other from the position, else
+// the first that is not.
+inline std::string IllegalMoveIn(const Position& start, const std::vector<std::string>& moves) {
+    Position pos = start;
+    for (const std::string& text : moves) {
+        Move move;
+        if (!FindMove(pos, text.c_str(), move)) return text;
+        MakeMove(move, pos);
+    }
+    return "";
+}
+
+inline std::string IllegalMoveIn(const char* szFen, const std::vector<std::string>& moves) {
+    Position pos;
+    if (LoadTestPosition(szFen, pos) != 0) return "bad FEN";
+    return IllegalMoveIn(pos, moves);
 }
 
 // "" when the two records agree in every field, else the differing fields.

@@ -73,4 +73,21 @@ inline bool ParseThinkingLine(const std::string& line, ThinkingLine& thought) {
     return !szFault;
 }
 
+// The depth of a thinking line; 0 for any other line.
+inline int Depth(const std::string& line) {
+    ThinkingLine thought;
+    return IsThinkingLine(line, &thought) ? thought.nDepth : 0;
+}
+
+// The lines that must all be thinking lines, read; a failure for each one
+// that is none or out of form, and it is left out.
+inline std::vector<ThinkingLine> ParseThinkingLines(const std::vector<std::string>& lines) {
+    std::vector<ThinkingLine> thinking;
+    for (const std::string& line : lines) {
+        ThinkingLine t;
+        if (ParseThinkingLine(line, t)) thinking.push_back(t);
+    }
+    return thinking;
+}
+
 }  // namespace front_end

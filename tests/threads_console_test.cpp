@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "board/makemove.h"
 #include "test_positions.h"
 #include "thinking_lines.h"
+#include "uci_lines.h"
 #include "xboard_session.h"
 
 namespace {
@@ -22,74 +22,6 @@ using namespace front_end;
 const int THREAD_COUNTS[] = {2, 4};
 
 std::string Cores(int threads) { return "cores " + std::to_string(threads) + "\n"; }
-
-// ---------------------------------------------------------------------------
-// Reading what the engine prints.
-
-int Depth(const std::string& line) {
-    ThinkingLine thought;
-    return IsThinkingLine(line, &thought) ? thought.nDepth : 0;
-}
-
-const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";
-
-// What the front end shows besides thinking lines and the trace of eval.
-std::vector<std::string> Shown(const std::vector<std::string>& lines) {
-    std::vector<std::string> shown;
-    for (const std::string& line : lines)
-        if (!IsThinkingLine(line) && line.rfind("Eval = ", 0) != 0 && line.rfind("score = ", 0) != 0 &&
-            line.rfind("static evaluation of ", 0) != 0)
-            shown.push_back(MaskTimes(line));
-    return shown;
-}
-
-// The placement, side to move, castling and en passant that eval shows once
-// the engine has taken the lines.
-std::string FenAfter(FrontEnd& fe, const std::string& lines, std::vector<std::string>* pSeen = nullptr) {
-    fe.Send(lines + "eval\n");
-    std::vector<std::string> seen = fe.ReadThrough("static evaluation of ");
-    if (pSeen) *pSeen = seen;
-    std::smatch m;
-    static const std::regex pattern(R"(^static evaluation of (\S+ \S+ \S+ \S+) )");
-    return std::regex_search(seen.back(), m, pattern) ? std::string(m[1]) : "no eval: " + seen.back();
-}
-
-// "" when the moves are legal one after the other from the position.
-std::string IllegalMoveIn(const Position& start, const std::vector<std::string>& moves) {
-    Position pos = start;
-    for (const std::string& text : moves) {
-        Move move;
-        if (!FindMove(pos, text.c_str(), move)) return text;
-        MakeMove(move, pos);
-    }
-    return "";
-}
-
-Position PositionOf(const char* szFen, const char* szMoves = "") {
-    Position pos;
-    EXPECT_EQ(LoadTestPosition(szFen, pos), 0) << szFen;
-    EXPECT_TRUE(PlayMoves(pos, szMoves)) << szMoves;
-    return pos;
-}
-
-// The reply the log says the engine ponders on last.
-std::string PonderingOn(const std::string& log) {
-    size_t at = log.rfind("Pondering on ");
-    if (at == std::string::npos) return "";
-    at += 13;
-    return log.substr(at, log.find('\n', at) - at);
-}
-
-// ---------------------------------------------------------------------------
-// Positions. Black offers its queen: after d8d5 White wins it with e4d5 at
-// any depth, and the engine has a history to undo.
-
-const char* const QUEEN_OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2";
-
-const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-const std::string OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
-const std::string HANGS = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
-const std::string TAKEN = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR b KQkq -";
 
 // ---------------------------------------------------------------------------
 // A search with sd, then the move.
@@ -129,11 +61,7 @@ TEST(ThreadsConsole, ThinkingLinesThenTheMove) {
             EXPECT_EQ(lines[lines.size() - 2], "");
             lines.resize(lines.size() - 2);
 
-            std::vector<ThinkingLine> thinking;
-            for (const std::string& line : lines) {
-                ThinkingLine t;
-                if (ParseThinkingLine(line, t)) thinking.push_back(t);
-            }
+            const std::vector<ThinkingLine> thinking = ParseThinkingLines(lines);
             ASSERT_EQ(thinking.size(), lines.size());
             for (size_t i = 0; i < thinking.size(); i++) {
                 SCOPED_TRACE(lines[i]);
@@ -168,27 +96,6 @@ TEST(ThreadsConsole, ThinkingLinesThenTheMove) {
 // ---------------------------------------------------------------------------
 // Commands while the engine thinks, ponders or analyses: the same lines and
 // the same game as on one thread.
-
-struct Mode {
-    const char* szName;
-    std::string commands;  // bring an idle engine into the mode
-    LinePredicate ready;   // the line after which the engine is in the mode
-};
-
-// The engine plays White and thinks on e4d5 for as long as no command stops it.
-const Mode THINKING = {"thinking", std::string("hard\nst 1000\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
-                       [](const std::string& line) { return Depth(line) >= 3; }};
-// The engine has played e4d5 and ponders on Black's expected reply at its depth limit.
-const Mode PONDERING = {"pondering", std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
-                        [](const std::string& line) { return line == MAX_DEPTH; }};
-// Analysis of the position with the queen hanging, White to move.
-const Mode ANALYSING = {"analysing", std::string("setboard ") + QUEEN_OFFERED + "\nd8d5\nanalyze\n",
-                        [](const std::string& line) { return Depth(line) >= 3; }};
-
-void EnterMode(FrontEnd& fe, const Mode& mode) {
-    fe.Send(mode.commands);
-    fe.ReadThrough(mode.ready);
-}
 
 struct CommandCase {
     const Mode* pMode;
@@ -399,13 +306,6 @@ TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
     }
 }
 
-const std::string FEATURES_BEFORE =
-    "feature done=0\n"
-    "feature setboard=1 playother=1 draw=1\n"
-    "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
-    "feature variants=\"normal\"\n"
-    "feature myname=\"" + std::string(VERSION_NAME) + "\"\n";
-
 // smp=1 in the settings tells xboard that the engine takes cores and memory;
 // without it the features are those of the engine before it had threads.
 TEST(ThreadsConsole, SmpFeaturesOnlyWhenAsked) {
@@ -430,21 +330,6 @@ TEST(ThreadsConsole, SmpFeaturesOnlyWhenAsked) {
 // UCI with the Threads option.
 
 const std::string THREADS_OPTION = "option name Threads type spin default 1 min 1 max 64";
-
-// The move of "bestmove M [ponder P]", checked to be legal in the position,
-// and the ponder move after it.
-void ExpectLegalBestMove(const std::string& line, const Position& pos) {
-    std::smatch m;
-    static const std::regex pattern("bestmove (\\S+)(?: ponder (\\S+))?");
-    ASSERT_TRUE(std::regex_match(line, m, pattern)) << line;
-    Move move;
-    ASSERT_TRUE(FindMove(pos, std::string(m[1]).c_str(), move)) << line;
-    if (m[2].length()) {
-        Position after = pos;
-        MakeMove(move, after);
-        EXPECT_TRUE(FindMove(after, std::string(m[2]).c_str(), move)) << line;
-    }
-}
 
 // Every info line of a score is in form, and its depth and node count never fall.
 void ExpectRisingInfos(const std::vector<std::string>& lines) {

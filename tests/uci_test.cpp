@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "board/makemove.h"
 #include "test_positions.h"
 #include "thinking_lines.h"
+#include "uci_lines.h"
 #include "xboard_session.h"
 
 namespace {
@@ -85,23 +85,6 @@ std::vector<InfoLine> Infos(const std::vector<std::string>& lines) {
     return infos;
 }
 
-// The move of "bestmove M [ponder P]".
-std::string BestMove(const std::string& line, std::string* pPonder = nullptr) {
-    std::smatch m;
-    static const std::regex pattern("bestmove (\\S+)(?: ponder (\\S+))?");
-    if (!std::regex_match(line, m, pattern)) return "no bestmove: " + line;
-    if (pPonder) *pPonder = m[2];
-    return m[1];
-}
-
-// The position a position command gives, set up on our own board.
-Position PositionOf(const char* szFen, const char* szMoves) {
-    Position pos;
-    EXPECT_EQ(LoadTestPosition(szFen, pos), 0) << szFen;
-    EXPECT_TRUE(PlayMoves(pos, szMoves)) << szMoves;
-    return pos;
-}
-
 TEST(Uci, HandshakeAndReadiness) {
     UciEngine engine;
     EXPECT_EQ(engine.handshake, HANDSHAKE);
@@ -136,15 +119,7 @@ TEST(Uci, EveryFormOfGo) {
         SCOPED_TRACE(c.szGo);
         std::vector<std::string> lines =
             engine.Search(std::string("position startpos moves ") + szMoves + "\n" + c.szGo + "\n");
-        std::string ponder;
-        const std::string best = BestMove(lines.back(), &ponder);
-        Move move;
-        ASSERT_TRUE(FindMove(pos, best.c_str(), move)) << lines.back();
-        if (!ponder.empty()) {
-            Position after = pos;
-            MakeMove(move, after);
-            EXPECT_TRUE(FindMove(after, ponder.c_str(), move)) << lines.back();
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), pos));
         // A search stopped at once may have no line to show.
         std::vector<InfoLine> infos = Infos(lines);
         if (c.nDepth || c.nNodes) {

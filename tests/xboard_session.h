@@ -1,16 +1,59 @@
 #pragma once
 
 // A scripted xboard front end for the tests: one engine in a directory of its
-// own, talked to line by line.
+// own, talked to line by line; the modes it is brought into, and what it shows
+// there.
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/engine_process.h"
+#include "tests/thinking_lines.h"
 
 namespace front_end {
+
+// ---------------------------------------------------------------------------
+// What the engine shows.
+
+// The features the engine announces on protover 2 before the ones that
+// settings add, and before done=1.
+inline const std::string FEATURES_BEFORE =
+    "feature done=0\n"
+    "feature setboard=1 playother=1 draw=1\n"
+    "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
+    "feature variants=\"normal\"\n"
+    "feature myname=\"" + std::string(VERSION_NAME) + "\"\n";
+
+// A search that has reached its depth limit waits with this line.
+inline const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";
+
+// What the front end shows besides thinking lines and the trace of eval.
+inline std::vector<std::string> Shown(const std::vector<std::string>& lines) {
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        if (!IsThinkingLine(line) && line.rfind("Eval = ", 0) != 0 && line.rfind("score = ", 0) != 0 &&
+            line.rfind("static evaluation of ", 0) != 0)
+            shown.push_back(MaskTimes(line));
+    return shown;
+}
+
+// Placement, side to move, castling and en passant from the line of eval.
+inline std::string FenOfEval(const std::string& line) {
+    std::smatch m;
+    static const std::regex pattern(R"(^static evaluation of (\S+ \S+ \S+ \S+) )");
+    return std::regex_search(line, m, pattern) ? std::string(m[1]) : "no eval: " + line;
+}
+
+// The reply the log says the engine ponders on last.
+inline std::string PonderingOn(const std::string& log) {
+    size_t at = log.rfind("Pondering on ");
+    if (at == std::string::npos) return "";
+    at += 13;
+    return log.substr(at, log.find('\n', at) - at);
+}
 
 #if FRONT_END_RUNS_PROGRAMS
 
@@ -109,6 +152,47 @@ struct FrontEnd {
         return End();
     }
 };
+
+// The game position as eval shows it, after the engine has taken the lines.
+inline std::string FenAfter(FrontEnd& fe, const std::string& lines, std::vector<std::string>* pSeen = nullptr) {
+    fe.Send(lines + "eval\n");
+    std::vector<std::string> seen = fe.ReadThrough("static evaluation of ");
+    if (pSeen) *pSeen = seen;
+    return FenOfEval(seen.back());
+}
+
+// ---------------------------------------------------------------------------
+// The engine in each of its modes. Black offers its queen: after d8d5 White
+// wins it with e4d5 at any depth, and the engine has a history to undo.
+
+inline const char* const QUEEN_OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2";
+
+// What eval shows of the positions the games pass through.
+inline const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+inline const std::string OFFERED = "rnbqkbnr/ppp1pppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
+inline const std::string HANGS = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+inline const std::string TAKEN = "rnb1kbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR b KQkq -";
+
+struct Mode {
+    const char* szName;
+    std::string commands;  // bring an idle engine into the mode
+    LinePredicate ready;   // the line after which the engine is in the mode; null: at once
+};
+
+// The engine plays White and thinks on e4d5 for as long as no command stops it.
+inline const Mode THINKING = {"thinking", std::string("hard\nst 1000\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
+                              [](const std::string& line) { return Depth(line) >= 3; }};
+// The engine has played e4d5 and ponders on Black's expected reply at its depth limit.
+inline const Mode PONDERING = {"pondering", std::string("hard\nsd 3\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n",
+                               [](const std::string& line) { return line == MAX_DEPTH; }};
+// Analysis of the position with the queen hanging, White to move.
+inline const Mode ANALYSING = {"analysing", std::string("setboard ") + QUEEN_OFFERED + "\nd8d5\nanalyze\n",
+                               [](const std::string& line) { return Depth(line) >= 3; }};
+
+inline void EnterMode(FrontEnd& fe, const Mode& mode) {
+    fe.Send(mode.commands);
+    if (mode.ready) fe.ReadThrough(mode.ready);
+}
 
 #endif  // FRONT_END_RUNS_PROGRAMS
 
