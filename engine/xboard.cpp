@@ -1,58 +1,41 @@
 #include "engine/xboard.h"
 
 #include <cctype>
-#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/fen.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/perft.h"
 #include "core/log.h"
 #include "core/platform.h"
-#include "egtb/egtb.h"
 #include "engine/command.h"
-#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "eval/eval.h"
+#include "engine/xboard_settings.h"
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
 
-// Deeper counts would run for ages; the bound keeps perft's frames off the end of the stack.
-const int MAX_PERFT_DEPTH = 64;
-
-static void PrintNotHandled() {
+void PrintNotHandled() {
     const char* szMode = nEngineMode == ENGINE_ANALYZING ? "analyzing" : "thinking";
     WriteLog("%s command not handled while engine is %s\n", szCommand, szMode);
     printf("%s command not handled while engine is %s\n", szCommand, szMode);
 }
 
-static void HandleProtover() {
-    char szWord[256];
-    int version = 0;
-    sscanf(szLine, "%255s %d", szWord, &version);
-    if (version == 2) {
-        printf("feature done=0\n");
-        printf("feature setboard=1 playother=1 draw=1\n");
-        printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
-        printf("feature variants=\"normal\"\n");
-        printf("feature myname=\"%s\"\n", VERSION_NAME);
-        if (bSmpFeatures) printf("feature smp=1 memory=1\n");
-        printf("feature done=1\n");
-        fflush(stdout);
-    }
-    WriteLog("< Finished protover\n");
+bool RefusedInAnalysis() {
+    if (nEngineMode != ENGINE_ANALYZING) return false;
+    PrintNotHandled();
     PrintPrompt();
+    return true;
 }
 
-static void HandleXboard() { bXboard = 1; }
+// force, white, black, playother and result end a search without a move.
+static void AbortSearch() {
+    if (nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_ABORT);
+}
 
 static void HandleNew() {
     if (DeferToLoop(COMMAND_ABORT)) return;
@@ -97,91 +80,6 @@ static void HandleSetboard() {
     WriteLog("< Finished setboard\n");
 }
 
-static void PrintDivideLine(const Move& move, uint64_t leaves) {
-    char szFrom[3], szTo[3];
-    SquareName(move.from, szFrom);
-    SquareName(move.to, szTo);
-    printf("    %s to %s = %" PRIu64 " nodes\n", szFrom, szTo, leaves);
-}
-
-// perft and divide: the leaves under the game position, with one line per
-// root move when dividing.
-static void CountLeaves(int divide) {
-    if (nEngineMode != ENGINE_IDLE) {
-        PrintNotHandled();
-        PrintPrompt();
-        return;
-    }
-    char szWord[256];
-    int depth = 0;
-    if (sscanf(szLine, "%255s %d", szWord, &depth) != 2 || depth < 1 || depth > MAX_PERFT_DEPTH) {
-        printf("Usage: %s <depth>, depth 1 to %d\n", szCommand, MAX_PERFT_DEPTH);
-        PrintPrompt();
-        return;
-    }
-    uint32_t start = GetTickCount();
-    uint64_t leaves = Perft(depth, game.position, divide ? PrintDivideLine : nullptr);
-    long elapsed = (long)(GetTickCount() - start);
-    printf("perft %d = %" PRIu64 " in time %ld\n", depth, leaves, elapsed);
-    PrintPrompt();
-}
-
-static void HandlePerft() { CountLeaves(0); }
-
-static void HandleDivide() { CountLeaves(1); }
-
-// The static score of the game position with its trace, or the tablebases'
-// answer with five men or fewer. Their markers for no answer (-1, 1) are no
-// scores, so the evaluation stands in for them.
-static void PrintEvalStage(int score, const char* szStage) { printf("Eval = %d %s\n", score, szStage); }
-
-static void HandleEval() {
-    if (nEngineMode != ENGINE_IDLE) {
-        PrintNotHandled();
-        PrintPrompt();
-        return;
-    }
-    evalTraceHook = PrintEvalStage;
-    bEvalTrace = 1;
-    int score = -1;
-    if (PopCount(game.position.bbAll) <= 5) score = ProbeTablebases(game.position, 0);
-    if (score == -1 || score == 1) score = Evaluate(game.position, -32768, 32768);
-    printf("score = %d\n", score);
-    if (game.position.nSideToMove == BLACK) score = -score;
-    char szFen[96];
-    printf("static evaluation of %s = %d, sig = %016" PRIX64 "\n", WriteFen(game.position, szFen), score,
-           ComputeSig(game.position));
-    PrintPrompt();
-    WriteLog("< Finished eval\n");
-    bEvalTrace = 0;
-}
-
-static void HandleQuit() { ShutDown(); }
-
-// analyze switches the clock off; the settings in force before, or made
-// during the analysis, come back when it ends.
-const int ANALYSIS_THINK_TIME = -1;
-const int ANALYSIS_POLL_MASK = 32767;
-static int nThinkTimeAfterAnalysis;
-static int nPollMaskAfterAnalysis;
-
-static void KeepClockForAfterAnalysis() {
-    if (nEngineMode != ENGINE_ANALYZING) return;
-    if (limits.nThinkTime != ANALYSIS_THINK_TIME) nThinkTimeAfterAnalysis = limits.nThinkTime;
-    if (limits.nPollMask != ANALYSIS_POLL_MASK) nPollMaskAfterAnalysis = limits.nPollMask;
-    limits.nThinkTime = ANALYSIS_THINK_TIME;
-    limits.nPollMask = ANALYSIS_POLL_MASK;
-}
-
-static void HandleExit() {
-    if (nEngineMode != ENGINE_ANALYZING) ShutDown();
-    limits.nThinkTime = nThinkTimeAfterAnalysis;
-    limits.nPollMask = nPollMaskAfterAnalysis;
-    nEngineMode = ENGINE_IDLE;
-    nEngineCommand = COMMAND_ABORT;
-    nEngineSide = NO_SIDE;
-}
-
 // The engine takes the side to move and starts thinking in the loop.
 static void HandleGo() {
     if (nEngineMode != ENGINE_IDLE) {
@@ -191,111 +89,6 @@ static void HandleGo() {
     }
     nEngineSide = game.position.nSideToMove;
     WriteLog("< Finished go\n");
-}
-
-// Fixed seconds per move.
-static void HandleSt() {
-    sscanf(szLine, "st %d", &limits.nThinkTime);
-    limits.bFixedTime = 1;
-    limits.bFixedDepth = 0;
-    limits.nPollMask = 12287;
-    KeepClockForAfterAnalysis();
-    WriteLog("< Finished st\n");
-    PrintPrompt();
-}
-
-// cores n: the threads of the next search. A word that is no number changes nothing.
-static void HandleCores() {
-    int count;
-    if (sscanf(szLine, "%*s %d", &count) == 1) nThreads = ThreadCount(count);
-    WriteLog("< Finished cores, %d threads\n", nThreads);
-    PrintPrompt();
-}
-
-// memory n: megabytes for the transposition table, sized as UCI's Hash. A
-// running search keeps its table; the new one comes before the next search.
-// No size, or none above 0, changes nothing.
-static void HandleMemory() {
-    int megabytes;
-    if (sscanf(szLine, "%*s %d", &megabytes) == 1 && megabytes > 0) {
-        if (nEngineMode == ENGINE_IDLE)
-            ResizeHash(megabytes);
-        else
-            nPendingHashMb = megabytes;
-    }
-    WriteLog("< Finished memory\n");
-    PrintPrompt();
-}
-
-// Fixed depth per move.
-static void HandleSd() {
-    sscanf(szLine, "sd %d", &limits.nMaxDepth);
-    limits.bFixedDepth = 1;
-    limits.bFixedTime = 0;
-    limits.nPollMask = 12287;
-    KeepClockForAfterAnalysis();
-    WriteLog("< Finished sd\n");
-    PrintPrompt();
-}
-
-// Moves per control and increment; the base time comes with the time command.
-// The increment is in seconds and may have a fraction: "level 0 0:10 0.1".
-static void HandleLevel() {
-    char szWord[256], szBase[256], szIncrement[256] = "0";
-    int moves = 0;
-    sscanf(szLine, "%255s %d %255s %255s", szWord, &moves, szBase, szIncrement);
-    // A negative count would wrap to a huge unsigned number and plan the whole
-    // clock for one move.
-    limits.nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
-    limits.nFischerInc = PlannedIncrement(strtod(szIncrement, nullptr));
-    limits.bFixedTime = 0;
-    limits.bFixedDepth = 0;
-    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
-    WriteLog("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", (int)limits.nFischerInc, (int)limits.nLevelMoves);
-}
-
-// Our clock in centiseconds.
-static void HandleTime() {
-    int centiseconds = 0;
-    sscanf(szLine, "time %d", &centiseconds);
-    if (centiseconds <= 0) {
-        WriteLog("Clock is negative = %d!\n", centiseconds);
-        centiseconds = 0;
-    }
-    SetClock(centiseconds, game.nGameMove);
-    const int thinkTime = limits.nThinkTime;
-    KeepClockForAfterAnalysis();
-    PrintPrompt();
-    WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", thinkTime, (int)game.nGameMove);
-}
-
-// The opponent's move has arrived while pondering. The expected one turns the
-// pondering search into the search for our move, on our clock from now; any
-// other stops it, and the loop thinks afresh.
-static void CheckPonderMove(const Move& move) {
-    if (move.from == ponderMove.from && move.to == ponderMove.to && move.nFlags == ponderMove.nFlags) {
-        PonderHit();
-        if (AskBook()) {
-            nEngineCommand = COMMAND_ABORT;
-            bBookMovePlayed = 1;
-        }
-        PrintPrompt();
-    } else {
-        WriteLog("No Ponder hit!\n");
-        nEngineCommand = COMMAND_STOP;
-    }
-}
-
-// force, white, black, playother and result end a search without a move.
-static bool RefusedInAnalysis() {
-    if (nEngineMode != ENGINE_ANALYZING) return false;
-    PrintNotHandled();
-    PrintPrompt();
-    return true;
-}
-
-static void AbortSearch() {
-    if (nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_ABORT);
 }
 
 // The engine plays neither side.
@@ -354,12 +147,6 @@ static void HandleMoveNow() {
     WriteLog("< Finished ?\n");
 }
 
-static void HandleHint() {
-    if (RefusedInAnalysis()) return;
-    WriteLog("< hint not supported\n");
-    PrintPrompt();
-}
-
 // Takes the last moves of the game back, as many as there are up to count; a
 // thinking engine plays its move first, and that is the first move taken
 // back. Returns false while the command waits for the search to unwind.
@@ -391,17 +178,6 @@ static void HandleRemove() {
     WriteLog("< Finished remove\n");
 }
 
-static void SetPost(int post, const char* szDone) {
-    if (RefusedInAnalysis()) return;
-    bPost = post;
-    if (nEngineMode != ENGINE_THINKING && nEngineMode != ENGINE_PONDERING) PrintPrompt();
-    WriteLog("%s", szDone);
-}
-
-static void HandlePost() { SetPost(1, "< Finished post\n"); }
-
-static void HandleNopost() { SetPost(0, "< Finished nopost\n"); }
-
 static void HandleResult() {
     if (nEngineMode == ENGINE_ANALYZING) {
         PrintNotHandled();
@@ -421,48 +197,37 @@ static void HandleAnalyze() {
     if (nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_STOP);
     if (nEngineMode != ENGINE_ANALYZING) {
         nEngineMode = ENGINE_ANALYZING;
-        nThinkTimeAfterAnalysis = limits.nThinkTime;
-        nPollMaskAfterAnalysis = limits.nPollMask;
-        limits.nThinkTime = ANALYSIS_THINK_TIME;
-        limits.nPollMask = ANALYSIS_POLL_MASK;
+        StartAnalysisClock();
     }
     ClearHashTables(1);
     WriteLog("< Finished analyze\n");
 }
 
-static void HandleUpdate() {
-    if (nEngineMode == ENGINE_ANALYZING) printf("update command not implemented\n");
-    WriteLog("< Finished .\n");
+static void HandleExit() {
+    if (nEngineMode != ENGINE_ANALYZING) ShutDown();
+    EndAnalysisClock();
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_ABORT;
+    nEngineSide = NO_SIDE;
 }
 
-static void HandleHard() {
-    limits.bPonder = 1;
-    PrintPrompt();
-    WriteLog("< Finished hard\n");
-}
+static void HandleQuit() { ShutDown(); }
 
-static void HandleEasy() {
-    limits.bPonder = 0;
-    PrintPrompt();
-    WriteLog("< Finished easy\n");
-}
-
-static void HandleComputer() {
-    bComputerOpponent = 1;
-    PrintPrompt();
-    WriteLog("< Finished computer\n");
-}
-
-// A draw offer is declined by saying nothing.
-static void HandleDraw() {
-    WriteLog("< draw offer declined\n");
-    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
-}
-
-// Words of the protocol that the engine takes and ignores.
-static void HandleNotSupported() {
-    WriteLog("< %s not supported\n", szCommand);
-    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+// The opponent's move has arrived while pondering. The expected one turns the
+// pondering search into the search for our move, on our clock from now; any
+// other stops it, and the loop thinks afresh.
+static void CheckPonderMove(const Move& move) {
+    if (move.from == ponderMove.from && move.to == ponderMove.to && move.nFlags == ponderMove.nFlags) {
+        PonderHit();
+        if (AskBook()) {
+            nEngineCommand = COMMAND_ABORT;
+            bBookMovePlayed = 1;
+        }
+        PrintPrompt();
+    } else {
+        WriteLog("No Ponder hit!\n");
+        nEngineCommand = COMMAND_STOP;
+    }
 }
 
 // Finds the legal move that szCommand names in the game position, or, with
@@ -611,66 +376,4 @@ void HandleXboardCommand() {
             return;
         }
     HandleMove();
-}
-
-const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
-
-// Appends to the thinking text what fits of it; returns false when it did not fit.
-static bool Append(char* szText, const char* szMore) {
-    size_t used = strlen(szText), more = strlen(szMore);
-    if (used + more >= (size_t)THINKING_TEXT_SIZE) return false;
-    memcpy(szText + used, szMore, more + 1);
-    return true;
-}
-
-void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
-    snprintf(szText, THINKING_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", report.nDepth, score, report.nElapsed / 10,
-             report.nNodes);
-
-    char szMove[16];
-    if (nEngineMode == ENGINE_PONDERING) {
-        char szPonder[32];
-        snprintf(szPonder, sizeof szPonder, "(%s) ", MoveToText(szMove, ponderMove, 0));
-        Append(szText, szPonder);
-    }
-
-    // The moves that fit, keeping room for the speed and the line end; a
-    // mating line ends with the mating move.
-    const char* szMark = report.nBound == BOUND_LOWER ? "!" : report.nBound == BOUND_UPPER ? "?" : "";
-    char szSpeed[48] = "";
-    if (report.nElapsed != 0)
-        snprintf(szSpeed, sizeof szSpeed, "(%" PRIu64 " KNPS)", report.nNodes / report.nElapsed);
-    const size_t reserve = strlen(szSpeed) + 2;
-    const PvLine& line = *report.line;
-    for (int i = 0; i < line.nCount && score + i < MATE_SCORE; i++) {
-        MoveToText(szMove, line.moves[i], 0);
-        if (strlen(szText) + strlen(szMove) + 1 + reserve >= (size_t)THINKING_TEXT_SIZE) break;
-        Append(szText, szMove);
-        if (i == 0) {
-            // the mark takes what room is left
-            size_t used = strlen(szText);
-            snprintf(szText + used, THINKING_TEXT_SIZE - used - reserve, "%s", szMark);
-        }
-        Append(szText, " ");
-    }
-    Append(szText, szSpeed);
-    Append(szText, "\n");
-}
-
-void PrintThinkingLine(const SearchReport& report, int kibitz) {
-    // Analysis shows White's point of view.
-    const int score = nEngineMode == ENGINE_ANALYZING && report.nSide == BLACK ? -report.nScore : report.nScore;
-    char szText[THINKING_TEXT_SIZE];
-    FormatThinkingLine(szText, report, score);
-
-    if (bPost) printf("%s", szText);
-    if (kibitz && (bKibitz || bComputerOpponent)) {
-        printf("tellics kibitz %s\n", szText);
-        if (score >= MATE_IN_TEXT) {
-            int movesToMate = (MATE_SCORE - 1 - score) / 2;
-            if (movesToMate > 0) printf("tellics kibitz Mate in %d", movesToMate);
-        }
-    }
-    WriteLog("%s", szText);
-    fflush(stdout);
 }

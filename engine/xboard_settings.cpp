@@ -1,0 +1,259 @@
+#include "engine/xboard_settings.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "egtb/egtb.h"
+#include "engine/command.h"
+#include "engine/config.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "engine/xboard.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+void HandleProtover() {
+    char szWord[256];
+    int version = 0;
+    sscanf(szLine, "%255s %d", szWord, &version);
+    if (version == 2) {
+        printf("feature done=0\n");
+        printf("feature setboard=1 playother=1 draw=1\n");
+        printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
+        printf("feature variants=\"normal\"\n");
+        printf("feature myname=\"%s\"\n", VERSION_NAME);
+        if (bSmpFeatures) printf("feature smp=1 memory=1\n");
+        printf("feature done=1\n");
+        fflush(stdout);
+    }
+    WriteLog("< Finished protover\n");
+    PrintPrompt();
+}
+
+void HandleXboard() { bXboard = 1; }
+
+// analyze switches the clock off; the settings in force before, or made
+// during the analysis, come back when it ends.
+const int ANALYSIS_THINK_TIME = -1;
+const int ANALYSIS_POLL_MASK = 32767;
+static int nThinkTimeAfterAnalysis;
+static int nPollMaskAfterAnalysis;
+
+void StartAnalysisClock() {
+    nThinkTimeAfterAnalysis = limits.nThinkTime;
+    nPollMaskAfterAnalysis = limits.nPollMask;
+    limits.nThinkTime = ANALYSIS_THINK_TIME;
+    limits.nPollMask = ANALYSIS_POLL_MASK;
+}
+
+void EndAnalysisClock() {
+    limits.nThinkTime = nThinkTimeAfterAnalysis;
+    limits.nPollMask = nPollMaskAfterAnalysis;
+}
+
+static void KeepClockForAfterAnalysis() {
+    if (nEngineMode != ENGINE_ANALYZING) return;
+    if (limits.nThinkTime != ANALYSIS_THINK_TIME) nThinkTimeAfterAnalysis = limits.nThinkTime;
+    if (limits.nPollMask != ANALYSIS_POLL_MASK) nPollMaskAfterAnalysis = limits.nPollMask;
+    limits.nThinkTime = ANALYSIS_THINK_TIME;
+    limits.nPollMask = ANALYSIS_POLL_MASK;
+}
+
+// Fixed seconds per move.
+void HandleSt() {
+    sscanf(szLine, "st %d", &limits.nThinkTime);
+    limits.bFixedTime = 1;
+    limits.bFixedDepth = 0;
+    limits.nPollMask = 12287;
+    KeepClockForAfterAnalysis();
+    WriteLog("< Finished st\n");
+    PrintPrompt();
+}
+
+// Fixed depth per move.
+void HandleSd() {
+    sscanf(szLine, "sd %d", &limits.nMaxDepth);
+    limits.bFixedDepth = 1;
+    limits.bFixedTime = 0;
+    limits.nPollMask = 12287;
+    KeepClockForAfterAnalysis();
+    WriteLog("< Finished sd\n");
+    PrintPrompt();
+}
+
+// Moves per control and increment; the base time comes with the time command.
+// The increment is in seconds and may have a fraction: "level 0 0:10 0.1".
+void HandleLevel() {
+    char szWord[256], szBase[256], szIncrement[256] = "0";
+    int moves = 0;
+    sscanf(szLine, "%255s %d %255s %255s", szWord, &moves, szBase, szIncrement);
+    // A negative count would wrap to a huge unsigned number and plan the whole
+    // clock for one move.
+    limits.nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
+    limits.nFischerInc = PlannedIncrement(strtod(szIncrement, nullptr));
+    limits.bFixedTime = 0;
+    limits.bFixedDepth = 0;
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+    WriteLog("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", (int)limits.nFischerInc, (int)limits.nLevelMoves);
+}
+
+// Our clock in centiseconds.
+void HandleTime() {
+    int centiseconds = 0;
+    sscanf(szLine, "time %d", &centiseconds);
+    if (centiseconds <= 0) {
+        WriteLog("Clock is negative = %d!\n", centiseconds);
+        centiseconds = 0;
+    }
+    SetClock(centiseconds, game.nGameMove);
+    const int thinkTime = limits.nThinkTime;
+    KeepClockForAfterAnalysis();
+    PrintPrompt();
+    WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", thinkTime, (int)game.nGameMove);
+}
+
+// cores n: the threads of the next search. A word that is no number changes nothing.
+void HandleCores() {
+    int count;
+    if (sscanf(szLine, "%*s %d", &count) == 1) nThreads = ThreadCount(count);
+    WriteLog("< Finished cores, %d threads\n", nThreads);
+    PrintPrompt();
+}
+
+// memory n: megabytes for the transposition table, sized as UCI's Hash. A
+// running search keeps its table; the new one comes before the next search.
+// No size, or none above 0, changes nothing.
+void HandleMemory() {
+    int megabytes;
+    if (sscanf(szLine, "%*s %d", &megabytes) == 1 && megabytes > 0) {
+        if (nEngineMode == ENGINE_IDLE)
+            ResizeHash(megabytes);
+        else
+            nPendingHashMb = megabytes;
+    }
+    WriteLog("< Finished memory\n");
+    PrintPrompt();
+}
+
+static void SetPost(int post, const char* szDone) {
+    if (RefusedInAnalysis()) return;
+    bPost = post;
+    if (nEngineMode != ENGINE_THINKING && nEngineMode != ENGINE_PONDERING) PrintPrompt();
+    WriteLog("%s", szDone);
+}
+
+void HandlePost() { SetPost(1, "< Finished post\n"); }
+
+void HandleNopost() { SetPost(0, "< Finished nopost\n"); }
+
+void HandleHard() {
+    limits.bPonder = 1;
+    PrintPrompt();
+    WriteLog("< Finished hard\n");
+}
+
+void HandleEasy() {
+    limits.bPonder = 0;
+    PrintPrompt();
+    WriteLog("< Finished easy\n");
+}
+
+void HandleComputer() {
+    bComputerOpponent = 1;
+    PrintPrompt();
+    WriteLog("< Finished computer\n");
+}
+
+void HandleHint() {
+    if (RefusedInAnalysis()) return;
+    WriteLog("< hint not supported\n");
+    PrintPrompt();
+}
+
+// A draw offer is declined by saying nothing.
+void HandleDraw() {
+    WriteLog("< draw offer declined\n");
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+}
+
+void HandleUpdate() {
+    if (nEngineMode == ENGINE_ANALYZING) printf("update command not implemented\n");
+    WriteLog("< Finished .\n");
+}
+
+// Words of the protocol that the engine takes and ignores.
+void HandleNotSupported() {
+    WriteLog("< %s not supported\n", szCommand);
+    if (nEngineMode != ENGINE_THINKING) PrintPrompt();
+}
+
+// Deeper counts would run for ages; the bound keeps perft's frames off the end of the stack.
+const int MAX_PERFT_DEPTH = 64;
+
+static void PrintDivideLine(const Move& move, uint64_t leaves) {
+    char szFrom[3], szTo[3];
+    SquareName(move.from, szFrom);
+    SquareName(move.to, szTo);
+    printf("    %s to %s = %" PRIu64 " nodes\n", szFrom, szTo, leaves);
+}
+
+// perft and divide: the leaves under the game position, with one line per
+// root move when dividing.
+static void CountLeaves(int divide) {
+    if (nEngineMode != ENGINE_IDLE) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    char szWord[256];
+    int depth = 0;
+    if (sscanf(szLine, "%255s %d", szWord, &depth) != 2 || depth < 1 || depth > MAX_PERFT_DEPTH) {
+        printf("Usage: %s <depth>, depth 1 to %d\n", szCommand, MAX_PERFT_DEPTH);
+        PrintPrompt();
+        return;
+    }
+    uint32_t start = GetTickCount();
+    uint64_t leaves = Perft(depth, game.position, divide ? PrintDivideLine : nullptr);
+    long elapsed = (long)(GetTickCount() - start);
+    printf("perft %d = %" PRIu64 " in time %ld\n", depth, leaves, elapsed);
+    PrintPrompt();
+}
+
+void HandlePerft() { CountLeaves(0); }
+
+void HandleDivide() { CountLeaves(1); }
+
+// The static score of the game position with its trace, or the tablebases'
+// answer with five men or fewer. Their markers for no answer (-1, 1) are no
+// scores, so the evaluation stands in for them.
+static void PrintEvalStage(int score, const char* szStage) { printf("Eval = %d %s\n", score, szStage); }
+
+void HandleEval() {
+    if (nEngineMode != ENGINE_IDLE) {
+        PrintNotHandled();
+        PrintPrompt();
+        return;
+    }
+    evalTraceHook = PrintEvalStage;
+    bEvalTrace = 1;
+    int score = -1;
+    if (PopCount(game.position.bbAll) <= 5) score = ProbeTablebases(game.position, 0);
+    if (score == -1 || score == 1) score = Evaluate(game.position, -32768, 32768);
+    printf("score = %d\n", score);
+    if (game.position.nSideToMove == BLACK) score = -score;
+    char szFen[96];
+    printf("static evaluation of %s = %d, sig = %016" PRIX64 "\n", WriteFen(game.position, szFen), score,
+           ComputeSig(game.position));
+    PrintPrompt();
+    WriteLog("< Finished eval\n");
+    bEvalTrace = 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The xboard commands that set the clock, the search and the output, and the
+// test commands; the command table in xboard.cpp hands them their lines.
+
+void HandleProtover();
+void HandleXboard();
+
+// The clock: fixed seconds (st) or depth (sd) per move, the control (level),
+// our clock (time).
+void HandleSt();
+void HandleSd();
+void HandleLevel();
+void HandleTime();
+
+// analyze switches the clock off; EndAnalysisClock brings back the settings
+// in force before, or made during the analysis.
+void StartAnalysisClock();
+void EndAnalysisClock();
+
+// Threads and memory of the next search.
+void HandleCores();
+void HandleMemory();
+
+void HandlePost();
+void HandleNopost();
+void HandleHard();
+void HandleEasy();
+void HandleComputer();
+void HandleHint();
+void HandleDraw();
+void HandleUpdate();
+
+// Words of the protocol that the engine takes and ignores.
+void HandleNotSupported();
+
+// perft, divide and eval, while the engine is idle.
+void HandlePerft();
+void HandleDivide();
+void HandleEval();
