@@ -11,9 +11,7 @@
 #include "egtb/egtbfiles.h"
 
 // The probing code knows the compression schemes 1 to 9 (file suffix ".gtb.cp1"
-// to ".gtb.cp9") and 0 for files that are not compressed (suffix ".gtb"); 4 is
-// the one most tablebase sets come in.
-const int DEFAULT_EGTB_COMPRESSION = 4;
+// to ".gtb.cp9") and 0 for files that are not compressed (suffix ".gtb").
 const int MAX_EGTB_COMPRESSION = 9;
 
 int nEgtbCompression = DEFAULT_EGTB_COMPRESSION;

@@ -14,6 +14,9 @@ struct ProbeLists {
     unsigned char blackPieces[17];
 };
 
+// The compression scheme most tablebase sets come in.
+const int DEFAULT_EGTB_COMPRESSION = 4;
+
 extern int nEgtbCompression;    // compression scheme of the tablebase files, from egtbcompressiontype=
 extern char egtbFolder[256];    // tablebase folders separated by ";", from egtbfolder=; empty = none
 extern int bEgtbFound;          // five-man tablebases answered at start-up

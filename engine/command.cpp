@@ -48,9 +48,9 @@ void StopSearch(int command) {
 }
 
 int DeferToLoop(int command) {
-    if (bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
+    if (engine.bCommandPending || nEngineMode == ENGINE_IDLE) return 0;
     StopSearch(command);
-    bCommandPending = 1;
+    engine.bCommandPending = 1;
     return 1;
 }
 

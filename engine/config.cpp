@@ -45,6 +45,15 @@ static void ReadFolder(const char* szText) {
     if (cut) *cut = 0;
 }
 
+void ResetSettings() {
+    bLog = 0;
+    settings = EngineSettings{};
+    nHashEntries = DEFAULT_HASH_ENTRIES;
+    nThreads = 1;
+    nEgtbCompression = DEFAULT_EGTB_COMPRESSION;
+    egtbFolder[0] = 0;
+}
+
 int ThreadCount(int requested) { return requested < 1 ? 1 : requested > MAX_THREADS ? MAX_THREADS : requested; }
 
 void ReadConfig() {
@@ -66,9 +75,9 @@ void ReadConfig() {
         if (KeyMatches(szText, "logfile="))
             bLog = szText[8] == '1';
         else if (KeyMatches(szText, "kibitz="))
-            bKibitz = szText[7] == '1';
+            settings.bKibitz = szText[7] == '1';
         else if (KeyMatches(szText, "resign="))
-            nResign = ReadInteger(szText + 7);
+            settings.nResign = ReadInteger(szText + 7);
         else if (KeyMatches(szText, "hashsize="))
             nHashEntries = HashEntriesFromSetting(ReadInteger(szText + 9));
         else if (KeyMatches(szText, "egtbcompressiontype="))
@@ -78,7 +87,7 @@ void ReadConfig() {
         else if (KeyMatches(szText, "cores="))
             nThreads = ThreadCount(ReadInteger(szText + 6));
         else if (KeyMatches(szText, "smp="))
-            bSmpFeatures = szText[4] == '1';
+            settings.bSmpFeatures = szText[4] == '1';
     }
     fclose(file);
 }

@@ -1,16 +1,9 @@
 #include "engine/engine.h"
 
+static const EngineControl START_CONTROL = {NO_SIDE, 0, 1, 0, 0, Move{}, 0, 0, 0, 0};
+
 Game game;
-int nEngineSide = NO_SIDE;
-int bCommandPending;
-int bPost = 1;
-int bKibitz;
-int bComputerOpponent;
-int bBookMovePlayed;
-Move ponderMove;
-int bPonderMoveOnBoard;
-int nResign;
-int nResignCount;
-int nLastScore;
-int bSmpFeatures;
-int nPendingHashMb;
+EngineControl engine = START_CONTROL;
+EngineSettings settings;
+
+void ResetControl() { engine = START_CONTROL; }

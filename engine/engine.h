@@ -6,17 +6,32 @@
 
 const int NO_SIDE = 15;
 
+// The engine's control state beside the mode and the command (core/control.h):
+// what the loop and the commands tell each other between and around searches.
+struct EngineControl {
+    int nEngineSide;           // WHITE, BLACK or NO_SIDE
+    int bCommandPending;       // run szLine through HandleCommand again after the search unwinds
+    int bPost;                 // print thinking lines
+    int bComputerOpponent;     // the computer command: kibitz as with bKibitz
+    int bBookMovePlayed;       // the last move came from the book; 1 after NewGame
+    Move ponderMove;           // expected reply the engine ponders on
+    int bPonderMoveOnBoard;    // ponderMove is made on the game position and recorded
+    int nResignCount;          // consecutive moves scored at or below -nResign
+    int nLastScore;            // score of the engine's last searched move
+    int nPendingHashMb;        // a memory command's size, for when no search runs; 0: none
+};
+
+// What Vardeno.ini sets for the engine's own part (the other layers keep
+// theirs: bLog, nHashEntries, nThreads, the tablebases').
+struct EngineSettings {
+    int bKibitz;               // kibitz lines
+    int nResign;               // resign at or below minus this many centipawns, from 500 on
+    int bSmpFeatures;          // announce smp=1 and memory=1 to xboard
+};
+
 extern Game game;              // the game the engine plays
-extern int nEngineSide;        // WHITE, BLACK or NO_SIDE
-extern int bCommandPending;    // run szLine through HandleCommand again after the search unwinds
-extern int bPost;              // print thinking lines
-extern int bKibitz;            // kibitz lines, from the settings file
-extern int bComputerOpponent;  // the computer command: kibitz as with bKibitz
-extern int bBookMovePlayed;    // the last move came from the book; 1 after NewGame
-extern Move ponderMove;        // expected reply the engine ponders on
-extern int bPonderMoveOnBoard; // ponderMove is made on the game position and recorded
-extern int nResign;            // resign at or below minus this many centipawns, from 500 on
-extern int nResignCount;       // consecutive moves scored at or below -nResign
-extern int nLastScore;         // score of the engine's last searched move
-extern int bSmpFeatures;       // announce smp=1 and memory=1 to xboard (smp= in the settings)
-extern int nPendingHashMb;     // a memory command's size, for when no search runs; 0: none
+extern EngineControl engine;
+extern EngineSettings settings;
+
+// The control state a run starts with: no side, nothing pending, posting on.
+void ResetControl();

@@ -13,11 +13,11 @@
 void NewGame() {
     ForgetGame();
     ResetGame(game);
-    bBookMovePlayed = 1;
-    bPonderMoveOnBoard = 0;
-    bComputerOpponent = 0;
+    engine.bBookMovePlayed = 1;
+    engine.bPonderMoveOnBoard = 0;
+    engine.bComputerOpponent = 0;
     // A UCI front end gets no chat lines.
-    if (bKibitz && !bUci)
+    if (settings.bKibitz && !bUci)
         printf("tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. Thanks for playing!\n");
 }
 
@@ -42,8 +42,8 @@ bool AnnounceDraw() {
 }
 
 void TakeBackPonderMove() {
-    if (!bPonderMoveOnBoard) return;
-    bPonderMoveOnBoard = 0;
+    if (!engine.bPonderMoveOnBoard) return;
+    engine.bPonderMoveOnBoard = 0;
     TakeBackLastMove(game);
 }
 

@@ -40,7 +40,7 @@ static int PlayMove(Move move, bool fromBook) {
     if (game.nGameMove >= GAME_HISTORY_SIZE) {
         WriteLog("< Game history full, move not played:%s\n", szMove + 5);
         printf("< Game history full, move not played:%s\n", szMove + 5);
-        nEngineSide = NO_SIDE;
+        engine.nEngineSide = NO_SIDE;
         return 0;
     }
     assert(IsLegalInGame(move));
@@ -48,7 +48,7 @@ static int PlayMove(Move move, bool fromBook) {
     fflush(stdout);
     if (fromBook) {
         // on a line of its own, so that the next thinking line does not join it
-        if (bKibitz || bComputerOpponent) printf("tellics kibitz book move:%s\n", szMove);
+        if (settings.bKibitz || engine.bComputerOpponent) printf("tellics kibitz book move:%s\n", szMove);
         WriteLog("< book %s\n", szMove);
         MakeMove(move, game.position);
     } else {
@@ -64,30 +64,30 @@ static int PlayMove(Move move, bool fromBook) {
 static void AnnounceResult(int score) {
     bool over = true;
     if (score == MATE_SCORE - 1) {
-        const char* szResult = nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
+        const char* szResult = engine.nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
         WriteLog("%s", szResult);
         printf("%s", szResult);
     } else {
         over = AnnounceDraw();
     }
-    if (nResign >= 500) {
-        if (score > -nResign) {
-            nResignCount = 0;
-        } else if (++nResignCount >= 4) {
-            const char* szResign = nEngineSide == WHITE ? "0-1 {Vardeno resigns}\n" : "1-0 {Vardeno resigns}\n";
+    if (settings.nResign >= 500) {
+        if (score > -settings.nResign) {
+            engine.nResignCount = 0;
+        } else if (++engine.nResignCount >= 4) {
+            const char* szResign = engine.nEngineSide == WHITE ? "0-1 {Vardeno resigns}\n" : "1-0 {Vardeno resigns}\n";
             WriteLog("%s", szResign);
             printf("%s", szResign);
             over = true;
         }
     }
-    if (over) nEngineSide = NO_SIDE;
+    if (over) engine.nEngineSide = NO_SIDE;
 }
 
 // No legal move for the side the engine plays.
 static void AnnounceNoMove() {
-    printf(InCheck(game.position, nEngineSide) ? "I lost\n" : "1/2-1/2 {Stalemate}\n");
+    printf(InCheck(game.position, engine.nEngineSide) ? "I lost\n" : "1/2-1/2 {Stalemate}\n");
     fflush(stdout);
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
 }
 
 // A search that cannot go on waits for commands until one stops it.
@@ -121,7 +121,7 @@ static bool ChoosePonderMove() {
     const PvLine& rootLine = mainThread.rootLine;
     const PvLine& savedLine = mainThread.savedLine;
     if (rootLine.nCount >= 2) {
-        ponderMove = rootLine.moves[1];
+        engine.ponderMove = rootLine.moves[1];
         return true;
     }
     if (savedLine.nCount <= 1) {
@@ -130,7 +130,7 @@ static bool ChoosePonderMove() {
     }
     if (rootLine.nCount == 1 && savedLine.moves[0].from == rootLine.moves[0].from &&
         savedLine.moves[0].to == rootLine.moves[0].to) {
-        ponderMove = savedLine.moves[1];
+        engine.ponderMove = savedLine.moves[1];
         return true;
     }
     return false;
@@ -140,11 +140,11 @@ static bool ChoosePonderMove() {
 // ponders on it; no legal answer to it means no pondering.
 static void PreparePondering() {
     if (game.nGameMove >= GAME_HISTORY_SIZE || !ChoosePonderMove()) return;
-    MakeMove(ponderMove, game.position);
-    RecordMove(game, ponderMove);
-    bPonderMoveOnBoard = 1;
+    MakeMove(engine.ponderMove, game.position);
+    RecordMove(game, engine.ponderMove);
+    engine.bPonderMoveOnBoard = 1;
     char szMove[16];
-    WriteLog("Pondering on %s\n", MoveToText(szMove, ponderMove, 0));
+    WriteLog("Pondering on %s\n", MoveToText(szMove, engine.ponderMove, 0));
     Move list[MAX_MOVES];
     uint16_t count;
     GenerateMoves(game.position, list, count, 0);
@@ -167,13 +167,13 @@ static bool PlayBookMove() {
         WriteLog("< book move %s is not legal here\n", szText);
         return false;
     }
-    bBookMovePlayed = 1;
+    engine.bBookMovePlayed = 1;
     if (bUci) {
         // The front end plays the move and sends the position again.
         char szMove[16];
         WriteLog("< book %s\n", UciMoveText(szMove, move));
         printf("bestmove %s\n", szMove);
-        nEngineSide = NO_SIDE;
+        engine.nEngineSide = NO_SIDE;
         return true;
     }
     PlayMove(move, true);
@@ -183,14 +183,14 @@ static bool PlayBookMove() {
 // The search of the engine's move, or of the analysis: a memory command's
 // table first, then the search of the game position.
 static SearchResult SearchGame() {
-    if (nPendingHashMb) {
-        ResizeHash(nPendingHashMb);
-        nPendingHashMb = 0;
+    if (engine.nPendingHashMb) {
+        ResizeHash(engine.nPendingHashMb);
+        engine.nPendingHashMb = 0;
     }
     // The game position is what the search stands on: a pondering search
     // always finds its expected reply on it.
-    assert(nEngineCommand != COMMAND_PONDER || bPonderMoveOnBoard || bUci);
-    bBookMovePlayed = 0;
+    assert(nEngineCommand != COMMAND_PONDER || engine.bPonderMoveOnBoard || bUci);
+    engine.bBookMovePlayed = 0;
     const SearchResult result = Think(game, 0);
     WaitAfterSearch(result.nEnd);
     return result;
@@ -213,7 +213,7 @@ static int TakeTurn() {
             // Every search of go ends with its best move; the front end
             // plays it and says what comes next.
             SendBestMove(score, result.nRootMoves);
-            nEngineSide = NO_SIDE;
+            engine.nEngineSide = NO_SIDE;
             nEngineMode = ENGINE_IDLE;
         } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
             if (mainThread.savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
@@ -225,9 +225,9 @@ static int TakeTurn() {
                 move = FallbackMove();
                 score = 0;
             } else if (score == -INFINITE_SCORE || score == INFINITE_SCORE) {
-                score = nLastScore;
+                score = engine.nLastScore;
             } else {
-                nLastScore = score;
+                engine.nLastScore = score;
             }
             if (rootLine.nCount > 0) PrintThinkingLine(MakeReport(score, BOUND_EXACT), 1);
             if (PlayMove(move, false)) {
@@ -240,16 +240,16 @@ static int TakeTurn() {
     // pondering preparation
     WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode.load(),
              nEngineCommand.load());
-    if (limits.bPonder && !bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
-        nEngineSide != NO_SIDE && played)
+    if (limits.bPonder && !engine.bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
+        engine.nEngineSide != NO_SIDE && played)
         PreparePondering();
-    if (nEngineCommand == COMMAND_PONDER && bCommandPending) {
+    if (nEngineCommand == COMMAND_PONDER && engine.bCommandPending) {
         // A command waits: it runs with the real position, after the hold.
         TakeBackPonderMove();
         nEngineCommand = COMMAND_NONE;
     }
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) {
-        if (bCommandPending) {
+        if (engine.bCommandPending) {
             HandleCommand();
             return nEngineMode == ENGINE_ANALYZING;
         }
@@ -261,7 +261,7 @@ static int TakeTurn() {
     PrintPrompt();
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_NONE;
-    if (bCommandPending) {
+    if (engine.bCommandPending) {
         HandleCommand();
         return nEngineMode == ENGINE_ANALYZING;
     }
@@ -271,21 +271,21 @@ static int TakeTurn() {
 void RunEngineLoop() {
     for (;;) {
         fflush(stdout);
-        if (nEngineMode == ENGINE_ANALYZING) nEngineSide = game.position.nSideToMove;
-        if (nEngineMode == ENGINE_ANALYZING || nEngineSide == game.position.nSideToMove) {
+        if (nEngineMode == ENGINE_ANALYZING) engine.nEngineSide = game.position.nSideToMove;
+        if (nEngineMode == ENGINE_ANALYZING || engine.nEngineSide == game.position.nSideToMove) {
             if (TakeTurn()) continue;
-        } else if (bCommandPending) {
+        } else if (engine.bCommandPending) {
             HandleCommand();
             if (nEngineMode == ENGINE_ANALYZING) continue;
         }
         // A pondering search is due only while the engine still waits on its
         // opponent's reply; a command may have left it without a side.
-        if (nEngineCommand == COMMAND_PONDER && nEngineSide == game.position.nSideToMove) continue;
+        if (nEngineCommand == COMMAND_PONDER && engine.nEngineSide == game.position.nSideToMove) continue;
         if (nEngineCommand == COMMAND_PONDER) {
             TakeBackPonderMove();
             nEngineCommand = COMMAND_NONE;
         }
-        if (nEngineSide == game.position.nSideToMove) continue;
+        if (engine.nEngineSide == game.position.nSideToMove) continue;
         WriteLog("waiting for input\n");
         if (ReadCommandLine(1) == 1) HandleCommand();
     }

@@ -25,12 +25,11 @@ void StartUp() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     IgnoreBrokenPipe();
 
-    bKibitz = 0;
-    bLog = 0;
+    ResetSettings();
     ReadConfig();
     if (bLog) OpenLog();
     WriteLog("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n",
-             bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder);
+             bLog, settings.bKibitz, settings.nResign, nHashEntries, nEgtbCompression, egtbFolder);
 
     SetStartSettings();
     DiscardConsoleInput();
@@ -38,7 +37,7 @@ void StartUp() {
 }
 
 void SetStartSettings() {
-    bPost = 1;
+    ResetControl();
     ResetLimits();
     bXboard = 0;
     bUci = 0;
@@ -48,8 +47,6 @@ void SetStartSettings() {
 
 void StartIdle() {
     NewGame();
-    nEngineSide = NO_SIDE;
-    bCommandPending = 0;
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_NONE;
     inputHook = HandleWaitingCommand;

@@ -6,12 +6,13 @@ void StartUp();
 // Builds the tables, starts a game and runs the engine loop; never returns.
 void StartEngine();
 
-// The settings a run starts with: posting, no pondering, the poll and target
-// times, no protocol chosen yet.
+// The state a run starts with: the engine's control (posting, no side), the
+// search limits (no pondering, the poll and target times), no protocol
+// chosen yet, the UCI options' defaults.
 void SetStartSettings();
 
-// A new game with the engine idle, playing no side, and the search reading
-// commands through the interpreter and reporting to the front end.
+// A new game with the engine idle, and the search reading commands through
+// the interpreter and reporting to the front end.
 void StartIdle();
 
 extern int nBenchDepth;  // depth of PrintBench, BENCH_DEPTH unless a command line says otherwise

@@ -115,7 +115,7 @@ static void HandleSetoption() {
 
 static void HandleUciNewGame() {
     if (DeferToLoop(COMMAND_ABORT)) return;
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     NewGame();
     WriteLog("< Finished ucinewgame\n");
 }
@@ -125,7 +125,7 @@ static void HandleUciNewGame() {
 // move by move.
 static void HandlePosition() {
     if (DeferToLoop(COMMAND_ABORT)) return;
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szMoves = strstr(szRest, " moves");
     if (szMoves) *szMoves++ = 0;
@@ -150,7 +150,7 @@ static void HandlePosition() {
         return;
     }
 
-    bPonderMoveOnBoard = 0;
+    engine.bPonderMoveOnBoard = 0;
     if (szMoves) {
         szRest = szMoves + strlen("moves");
         while ((szWord = NextWord(&szRest))) {
@@ -170,7 +170,7 @@ static void HandlePosition() {
 static void HandleGo() {
     // A go before the last search has ended ends that one, with its bestmove.
     if (DeferToLoop(COMMAND_ABORT)) return;
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
     int bInfinite = 0, bPonderSearch = 0;
@@ -234,7 +234,7 @@ static void HandleGo() {
     if (bInfinite && !bPonderSearch) {
         nEngineMode = ENGINE_ANALYZING;
     } else {
-        nEngineSide = side;
+        engine.nEngineSide = side;
         if (bPonderSearch) nEngineCommand = COMMAND_PONDER;
     }
     WriteLog("< Finished go\n");
@@ -338,8 +338,8 @@ void SendBestMove(int score, int rootMoves) {
     const PvLine& line = mainThread.rootLine;
     char szBest[16], szPonder[16];
     if (line.nCount > 0) {
-        if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = nLastScore;
-        else nLastScore = score;
+        if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = engine.nLastScore;
+        else engine.nLastScore = score;
         PrintUciInfo(MakeReport(score, BOUND_EXACT));
     }
     printf("info hashfull %d\n", HashFull());

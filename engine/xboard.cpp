@@ -43,16 +43,16 @@ static void HandleNew() {
     limits.nFischerInc = 0;
     // A depth limit belongs to the game it was set for.
     limits.bFixedDepth = 0;
-    nEngineSide = BLACK;
+    engine.nEngineSide = BLACK;
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     WriteLog("< Finished new\n");
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
 }
 
 // setboard and loadfen.
 static void HandleSetboard() {
     if (DeferToLoop(COMMAND_ABORT)) return;
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     if (strlen(szLine) <= 10) {
         printf("Invalid command: %s\n", szCommand);
         PrintPrompt();
@@ -75,7 +75,7 @@ static void HandleSetboard() {
         PrintPrompt();
         return;
     }
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     WriteLog("< Finished setboard\n");
 }
@@ -87,7 +87,7 @@ static void HandleGo() {
         PrintPrompt();
         return;
     }
-    nEngineSide = game.position.nSideToMove;
+    engine.nEngineSide = game.position.nSideToMove;
     WriteLog("< Finished go\n");
 }
 
@@ -95,7 +95,7 @@ static void HandleGo() {
 static void HandleForce() {
     if (RefusedInAnalysis()) return;
     AbortSearch();
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
     PrintPrompt();
     WriteLog("< Finished force\n");
 }
@@ -113,7 +113,7 @@ static void HandleWhite() {
     if (RefusedInAnalysis()) return;
     AbortSearch();
     SetSideToMove(WHITE);
-    nEngineSide = BLACK;
+    engine.nEngineSide = BLACK;
     PrintPrompt();
     WriteLog("< Finished white\n");
 }
@@ -122,7 +122,7 @@ static void HandleBlack() {
     if (RefusedInAnalysis()) return;
     AbortSearch();
     SetSideToMove(BLACK);
-    nEngineSide = WHITE;
+    engine.nEngineSide = WHITE;
     PrintPrompt();
     WriteLog("< Finished black\n");
 }
@@ -130,7 +130,7 @@ static void HandleBlack() {
 static void HandlePlayother() {
     if (RefusedInAnalysis()) return;
     AbortSearch();
-    nEngineSide = 1 - game.position.nSideToMove;
+    engine.nEngineSide = 1 - game.position.nSideToMove;
     PrintPrompt();
     WriteLog("< Finished playother\n");
 }
@@ -154,11 +154,11 @@ static bool TakeBackMoves(int count) {
     if (game.nGameMove == 0) {
         printf("No moves to undo!\n");
         if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
-        bCommandPending = 0;
+        engine.bCommandPending = 0;
         return false;
     }
     if (DeferToLoop(COMMAND_STOP)) return false;
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     for (int i = 0; i < count && game.nGameMove > 0; i++) TakeBackLastMove(game);
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     return true;
@@ -167,7 +167,7 @@ static bool TakeBackMoves(int count) {
 // One move back; the engine plays neither side.
 static void HandleUndo() {
     if (!TakeBackMoves(1)) return;
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
     WriteLog("< Finished undo\n");
 }
 
@@ -184,10 +184,10 @@ static void HandleResult() {
         return;
     }
     AbortSearch();
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
     PrintPrompt();
     WriteLog("< Finished result\n");
-    if (bKibitz) printf("tellics kibitz Good Game!\n");
+    if (settings.bKibitz) printf("tellics kibitz Good Game!\n");
 }
 
 // Analysis of the side to move without a clock. A running search goes on as
@@ -208,7 +208,7 @@ static void HandleExit() {
     EndAnalysisClock();
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_ABORT;
-    nEngineSide = NO_SIDE;
+    engine.nEngineSide = NO_SIDE;
 }
 
 static void HandleQuit() { ShutDown(); }
@@ -217,11 +217,11 @@ static void HandleQuit() { ShutDown(); }
 // pondering search into the search for our move, on our clock from now; any
 // other stops it, and the loop thinks afresh.
 static void CheckPonderMove(const Move& move) {
-    if (move.from == ponderMove.from && move.to == ponderMove.to && move.nFlags == ponderMove.nFlags) {
+    if (move.from == engine.ponderMove.from && move.to == engine.ponderMove.to && move.nFlags == engine.ponderMove.nFlags) {
         PonderHit();
         if (AskBook()) {
             nEngineCommand = COMMAND_ABORT;
-            bBookMovePlayed = 1;
+            engine.bBookMovePlayed = 1;
         }
         PrintPrompt();
     } else {
@@ -259,21 +259,21 @@ static void HandleMove() {
         PrintNotHandled();
         return;
     }
-    if (nEngineMode == ENGINE_ANALYZING && !bCommandPending) {
+    if (nEngineMode == ENGINE_ANALYZING && !engine.bCommandPending) {
         // The analysis unwinds first; the move is then taken and the analysis starts afresh.
-        nEngineSide = NO_SIDE;
+        engine.nEngineSide = NO_SIDE;
         nEngineCommand = COMMAND_STOP;
-        bCommandPending = 1;
+        engine.bCommandPending = 1;
         return;
     }
-    bCommandPending = 0;
+    engine.bCommandPending = 0;
     WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
              game.position.nSideToMove, nEngineMode.load(), nEngineCommand.load());
     // While pondering, the word is a move of the real position, the one under
     // the expected reply. The search stands on that reply, so it stays on the
     // board unless the word is a legal move, which stops the search or turns
     // it into ours.
-    const bool pondering = nEngineMode == ENGINE_PONDERING && bPonderMoveOnBoard;
+    const bool pondering = nEngineMode == ENGINE_PONDERING && engine.bPonderMoveOnBoard;
     Move move;
     if (!MatchRealMove(move, pondering)) {
         WriteLog("< Illegal move/command:%s\n", szCommand);
@@ -302,7 +302,7 @@ static void HandleMove() {
     RecordMove(game, move);
     // A draw by rule ends the game for us: no search, no move, no pondering.
     const bool drawn = AnnounceDraw() && nEngineMode != ENGINE_ANALYZING;
-    if (drawn) nEngineSide = NO_SIDE;
+    if (drawn) engine.nEngineSide = NO_SIDE;
     if (nEngineMode == ENGINE_PONDERING) {
         if (drawn)
             nEngineCommand = COMMAND_ABORT;

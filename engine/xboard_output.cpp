@@ -25,7 +25,7 @@ void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
     char szMove[16];
     if (nEngineMode == ENGINE_PONDERING) {
         char szPonder[32];
-        snprintf(szPonder, sizeof szPonder, "(%s) ", MoveToText(szMove, ponderMove, 0));
+        snprintf(szPonder, sizeof szPonder, "(%s) ", MoveToText(szMove, engine.ponderMove, 0));
         Append(szText, szPonder);
     }
 
@@ -58,8 +58,8 @@ void PrintThinkingLine(const SearchReport& report, int kibitz) {
     char szText[THINKING_TEXT_SIZE];
     FormatThinkingLine(szText, report, score);
 
-    if (bPost) printf("%s", szText);
-    if (kibitz && (bKibitz || bComputerOpponent)) {
+    if (engine.bPost) printf("%s", szText);
+    if (kibitz && (settings.bKibitz || engine.bComputerOpponent)) {
         printf("tellics kibitz %s\n", szText);
         if (score >= MATE_IN_TEXT) {
             int movesToMate = (MATE_SCORE - 1 - score) / 2;

@@ -31,7 +31,7 @@ void HandleProtover() {
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
         printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
-        if (bSmpFeatures) printf("feature smp=1 memory=1\n");
+        if (settings.bSmpFeatures) printf("feature smp=1 memory=1\n");
         printf("feature done=1\n");
         fflush(stdout);
     }
@@ -138,7 +138,7 @@ void HandleMemory() {
         if (nEngineMode == ENGINE_IDLE)
             ResizeHash(megabytes);
         else
-            nPendingHashMb = megabytes;
+            engine.nPendingHashMb = megabytes;
     }
     WriteLog("< Finished memory\n");
     PrintPrompt();
@@ -146,7 +146,7 @@ void HandleMemory() {
 
 static void SetPost(int post, const char* szDone) {
     if (RefusedInAnalysis()) return;
-    bPost = post;
+    engine.bPost = post;
     if (nEngineMode != ENGINE_THINKING && nEngineMode != ENGINE_PONDERING) PrintPrompt();
     WriteLog("%s", szDone);
 }
@@ -168,7 +168,7 @@ void HandleEasy() {
 }
 
 void HandleComputer() {
-    bComputerOpponent = 1;
+    engine.bComputerOpponent = 1;
     PrintPrompt();
     WriteLog("< Finished computer\n");
 }

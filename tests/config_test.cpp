@@ -77,18 +77,16 @@ protected:
     void SetUp() override {
         dir = front_end::MakeTempDir("vardeno-config");
         oldDir = std::filesystem::current_path();
-        saved = {bLog, bKibitz, nResign, nHashEntries, nEgtbCompression, egtbFolder, nThreads, bSmpFeatures};
+        saved = {bLog, settings, nHashEntries, nEgtbCompression, egtbFolder, nThreads};
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
         bLog = saved.bLog;
-        bKibitz = saved.bKibitz;
-        nResign = saved.nResign;
+        settings = saved.settings;
         nHashEntries = saved.nHashEntries;
         nEgtbCompression = saved.nEgtbCompression;
         snprintf(egtbFolder, sizeof egtbFolder, "%s", saved.folder.c_str());
         nThreads = saved.nThreads;
-        bSmpFeatures = saved.bSmpFeatures;
     }
 
     void Read(const std::string* text) {
@@ -98,15 +96,7 @@ protected:
             fwrite(text->data(), 1, text->size(), file);
             fclose(file);
         }
-        // the start values of the settings
-        bLog = 0;
-        bKibitz = 0;
-        nResign = 0;
-        nHashEntries = DEFAULT_HASH_ENTRIES;
-        nEgtbCompression = 4;
-        egtbFolder[0] = 0;
-        nThreads = 1;
-        bSmpFeatures = 0;
+        ResetSettings();
         std::filesystem::current_path(dir);
         ReadConfig();
         std::filesystem::current_path(oldDir);
@@ -114,11 +104,12 @@ protected:
 
     std::filesystem::path dir, oldDir;
     struct {
-        int bLog, bKibitz, nResign;
+        int bLog;
+        EngineSettings settings;
         uint32_t nHashEntries;
         int nEgtbCompression;
         std::string folder;
-        int nThreads, bSmpFeatures;
+        int nThreads;
     } saved;
 };
 
@@ -127,8 +118,8 @@ TEST_F(ConfigTest, Settings) {
         SCOPED_TRACE(c.szName);
         Read(&c.text);
         EXPECT_EQ(bLog, c.bLog);
-        EXPECT_EQ(bKibitz, c.bKibitz);
-        EXPECT_EQ(nResign, c.nResign);
+        EXPECT_EQ(settings.bKibitz, c.bKibitz);
+        EXPECT_EQ(settings.nResign, c.nResign);
         EXPECT_EQ(nHashEntries, c.nHashEntries);
         EXPECT_EQ(nEgtbCompression, c.nEgtbCompression);
         std::string folder = c.szFolder ? c.szFolder : std::string(255 - 11, 'a');
@@ -176,7 +167,7 @@ TEST_F(ConfigTest, ThreadsAndTheirFeatures) {
         const std::string text = c.szText;
         Read(&text);
         EXPECT_EQ(nThreads, c.nThreads);
-        EXPECT_EQ(bSmpFeatures, c.bSmpFeatures);
+        EXPECT_EQ(settings.bSmpFeatures, c.bSmpFeatures);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "board/attacks.h"
 #include "core/log.h"
+#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/loop.h"
@@ -56,14 +57,15 @@ static void LimitCounts(uint8_t* text, size_t size) {
 // What the start-up and the engine start leave, before the loop runs; the
 // settings file is not read, and what it sets stays at its defaults.
 static void StartEngineAfresh() {
-    // one megabyte, whatever size the last run's Hash option chose
+    // one megabyte, whatever size the last run's Hash option chose; the
+    // other settings as no settings file sets them
     if (transTable == nullptr || nHashEntries != 65536) {
         if (transTable) ReleaseHashTables();
         nHashEntries = 65536;
         if (!AllocateHashTables()) abort();
     }
-    bKibitz = bLog = 0;
-    nResign = nResignCount = nLastScore = 0;
+    ResetSettings();
+    nHashEntries = 65536;
     SetStartSettings();
     ForgetInput();
     StartIdle();

@@ -31,15 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fwrite(data, 1, size, file);
     fclose(file);
 
-    bLog = bKibitz = 0;
-    nResign = 0;
-    nHashEntries = DEFAULT_HASH_ENTRIES;
-    nEgtbCompression = 4;
-    egtbFolder[0] = 0;
+    ResetSettings();
     ReadConfig();
 
     CHECK(bLog == 0 || bLog == 1);
-    CHECK(bKibitz == 0 || bKibitz == 1);
+    CHECK(settings.bKibitz == 0 || settings.bKibitz == 1);
     // a power of two of 16-byte slots, at most 2048 megabytes
     CHECK(nHashEntries != 0 && (nHashEntries & (nHashEntries - 1)) == 0 && nHashEntries <= (2048u << 16));
     CHECK(std::memchr(egtbFolder, 0, sizeof egtbFolder) != nullptr);
