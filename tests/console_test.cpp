@@ -417,8 +417,9 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
 }
 
 // The bench of the program is the bench program's: the same positions, the
-// same default depth, the same signature.
-TEST(CommandLine, BenchGivesTheSignature) {
+// same default depth, the same signature. A second depth-9 bench after
+// SearchTest.BenchSignature: labelled slow.
+TEST(CommandLine, SlowBenchGivesTheSignature) {
     std::ifstream file(VARDENO_SOURCE_DIR "/tests/bench_signature.txt");
     std::string signature;
     file >> signature;
