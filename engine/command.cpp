@@ -42,6 +42,13 @@ void ReportSearch(const SearchReport& report) {
         PrintThinkingLine(report, 0);
 }
 
+bool AppendText(char* szText, size_t size, const char* szMore) {
+    const size_t used = strlen(szText), more = strlen(szMore);
+    if (used + more >= size) return false;
+    memcpy(szText + used, szMore, more + 1);
+    return true;
+}
+
 void StopSearch(int command) {
     if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
     nEngineCommand = command;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "search/search.h"
@@ -16,6 +17,12 @@ void HandleCommand();
 // Handles a command line that waits on the input, if a whole one does; the
 // search calls it at its polls.
 void HandleWaitingCommand();
+
+// Room of a thinking line or an info line, its line end included.
+const int REPORT_TEXT_SIZE = 512;
+
+// Appends to a text of size bytes what fits of szMore; false when it did not fit.
+bool AppendText(char* szText, size_t size, const char* szMore);
 
 // Hands a report of the search to the front end in use.
 void ReportSearch(const SearchReport& report);

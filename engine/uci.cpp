@@ -274,19 +274,12 @@ void SetUciDefaults() {
     bGameClock = 0;
 }
 
-const int INFO_TEXT_SIZE = 512;
-
-// Appends to the info text what fits of it; returns false when it did not fit.
-static bool Append(char* szText, const char* szMore) {
-    size_t used = strlen(szText), more = strlen(szMore);
-    if (used + more >= (size_t)INFO_TEXT_SIZE) return false;
-    memcpy(szText + used, szMore, more + 1);
-    return true;
-}
+// Appends to the info text what fits of it.
+static void Append(char* szText, const char* szMore) { AppendText(szText, REPORT_TEXT_SIZE, szMore); }
 
 void FormatUciInfo(char* szText, const SearchReport& report) {
     const int score = report.nScore;
-    snprintf(szText, INFO_TEXT_SIZE, "info depth %d score ", report.nDepth);
+    snprintf(szText, REPORT_TEXT_SIZE, "info depth %d score ", report.nDepth);
     char szPart[64];
     if (score >= MATE_BOUND)
         snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
@@ -306,7 +299,7 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
         char szMove[16];
         UciMoveText(szMove + 1, line.moves[i]);
         szMove[0] = ' ';
-        if (strlen(szText) + strlen(szMove) + 2 >= (size_t)INFO_TEXT_SIZE) break;
+        if (strlen(szText) + strlen(szMove) + 2 >= (size_t)REPORT_TEXT_SIZE) break;
         Append(szText, szMove);
     }
     Append(szText, "\n");
@@ -314,7 +307,7 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
 
 void PrintUciInfo(const SearchReport& report) {
     // The side to move's view in every mode; no kibitzing.
-    char szText[INFO_TEXT_SIZE];
+    char szText[REPORT_TEXT_SIZE];
     FormatUciInfo(szText, report);
     printf("%s", szText);
     WriteLog("%s", szText);

@@ -109,23 +109,19 @@ static void SetSideToMove(int side) {
     game.position.bInCheck = InCheck(game.position, side);
 }
 
-static void HandleWhite() {
+// white and black: the side named is to move, the engine plays the other.
+static void GiveMoveTo(int side) {
     if (RefusedInAnalysis()) return;
     AbortSearch();
-    SetSideToMove(WHITE);
-    engine.nEngineSide = BLACK;
+    SetSideToMove(side);
+    engine.nEngineSide = 1 - side;
     PrintPrompt();
-    WriteLog("< Finished white\n");
+    WriteLog(side == WHITE ? "< Finished white\n" : "< Finished black\n");
 }
 
-static void HandleBlack() {
-    if (RefusedInAnalysis()) return;
-    AbortSearch();
-    SetSideToMove(BLACK);
-    engine.nEngineSide = WHITE;
-    PrintPrompt();
-    WriteLog("< Finished black\n");
-}
+static void HandleWhite() { GiveMoveTo(WHITE); }
+
+static void HandleBlack() { GiveMoveTo(BLACK); }
 
 static void HandlePlayother() {
     if (RefusedInAnalysis()) return;

@@ -2,8 +2,6 @@
 
 #include "search/search.h"
 
-const int THINKING_TEXT_SIZE = 512;
-
 // Handles the xboard command in szLine whose first word is szCommand, or
 // else a move. Returns after every command but quit and exit.
 void HandleXboardCommand();

@@ -6,20 +6,16 @@
 
 #include "board/notation.h"
 #include "core/log.h"
+#include "engine/command.h"
 #include "engine/engine.h"
 
 const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to mate
 
-// Appends to the thinking text what fits of it; returns false when it did not fit.
-static bool Append(char* szText, const char* szMore) {
-    size_t used = strlen(szText), more = strlen(szMore);
-    if (used + more >= (size_t)THINKING_TEXT_SIZE) return false;
-    memcpy(szText + used, szMore, more + 1);
-    return true;
-}
+// Appends to the thinking text what fits of it.
+static void Append(char* szText, const char* szMore) { AppendText(szText, REPORT_TEXT_SIZE, szMore); }
 
 void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
-    snprintf(szText, THINKING_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", report.nDepth, score, report.nElapsed / 10,
+    snprintf(szText, REPORT_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", report.nDepth, score, report.nElapsed / 10,
              report.nNodes);
 
     char szMove[16];
@@ -39,12 +35,12 @@ void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
     const PvLine& line = *report.line;
     for (int i = 0; i < line.nCount && score + i < MATE_SCORE; i++) {
         MoveToText(szMove, line.moves[i], 0);
-        if (strlen(szText) + strlen(szMove) + 1 + reserve >= (size_t)THINKING_TEXT_SIZE) break;
+        if (strlen(szText) + strlen(szMove) + 1 + reserve >= (size_t)REPORT_TEXT_SIZE) break;
         Append(szText, szMove);
         if (i == 0) {
             // the mark takes what room is left
             size_t used = strlen(szText);
-            snprintf(szText + used, THINKING_TEXT_SIZE - used - reserve, "%s", szMark);
+            snprintf(szText + used, REPORT_TEXT_SIZE - used - reserve, "%s", szMark);
         }
         Append(szText, " ");
     }
@@ -55,7 +51,7 @@ void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
 void PrintThinkingLine(const SearchReport& report, int kibitz) {
     // Analysis shows White's point of view.
     const int score = nEngineMode == ENGINE_ANALYZING && report.nSide == BLACK ? -report.nScore : report.nScore;
-    char szText[THINKING_TEXT_SIZE];
+    char szText[REPORT_TEXT_SIZE];
     FormatThinkingLine(szText, report, score);
 
     if (engine.bPost) printf("%s", szText);

@@ -68,26 +68,28 @@ static void KeepClockForAfterAnalysis() {
     limits.nPollMask = ANALYSIS_POLL_MASK;
 }
 
+const int FIXED_LIMIT_POLL_MASK = 12287;
+
+// st and sd: a fixed time or a fixed depth per move, each switching the other off.
+static void SetFixedLimit(int bTime) {
+    limits.bFixedTime = bTime;
+    limits.bFixedDepth = !bTime;
+    limits.nPollMask = FIXED_LIMIT_POLL_MASK;
+    KeepClockForAfterAnalysis();
+    WriteLog(bTime ? "< Finished st\n" : "< Finished sd\n");
+    PrintPrompt();
+}
+
 // Fixed seconds per move.
 void HandleSt() {
     sscanf(szLine, "st %d", &limits.nThinkTime);
-    limits.bFixedTime = 1;
-    limits.bFixedDepth = 0;
-    limits.nPollMask = 12287;
-    KeepClockForAfterAnalysis();
-    WriteLog("< Finished st\n");
-    PrintPrompt();
+    SetFixedLimit(1);
 }
 
 // Fixed depth per move.
 void HandleSd() {
     sscanf(szLine, "sd %d", &limits.nMaxDepth);
-    limits.bFixedDepth = 1;
-    limits.bFixedTime = 0;
-    limits.nPollMask = 12287;
-    KeepClockForAfterAnalysis();
-    WriteLog("< Finished sd\n");
-    PrintPrompt();
+    SetFixedLimit(0);
 }
 
 // Moves per control and increment; the base time comes with the time command.

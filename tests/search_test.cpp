@@ -6,6 +6,7 @@
 
 #include "board/makemove.h"
 #include "egtb/egtb.h"
+#include "engine/command.h"
 #include "engine/xboard.h"
 #include "core/platform.h"
 #include "search/bench.h"
@@ -297,7 +298,7 @@ TEST_F(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
 // The line of a report 1230 ms after the search started, with 45678 nodes at depth 5.
 std::string ThinkingLine(int score, int bound) {
     const SearchReport report = {5, score, bound, WHITE, 45678, 1230, &mainThread.rootLine};
-    char szText[THINKING_TEXT_SIZE];
+    char szText[REPORT_TEXT_SIZE];
     FormatThinkingLine(szText, report, score);
     return szText;
 }
