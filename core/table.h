@@ -51,6 +51,10 @@ inline void MarkTablesUsed() {
     if (!bHashTablesUsed.load(std::memory_order_relaxed)) bHashTablesUsed.store(1, std::memory_order_relaxed);
 }
 
+// count empty slots, the allocation written to the log under the table's
+// name ("hash", "eval hash"); null when the memory cannot be had.
+TableSlot* AllocateSlots(const char* szName, uint32_t count);
+
 // Empties count slots; with bShared slot by slot, for other threads that read
 // the table meanwhile.
 void ClearSlots(TableSlot* slots, size_t count, int bShared);

@@ -9,19 +9,12 @@
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 TableSlot* transTable;
 
-const uint32_t ENTRY_SIZE = 16;
-
 int AllocateHashTables() {
     assert(!HelpersRunning());
     // The settings never leave an empty table, but an index mask of -1 must not happen.
     if (nHashEntries == 0) nHashEntries = DEFAULT_HASH_ENTRIES;
 
-    uint32_t bytes = nHashEntries * ENTRY_SIZE;
-    WriteLog("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes, (int)(bytes >> 20),
-             (int)ENTRY_SIZE);
-    // Zeroed memory from the system costs nothing until a slot is written,
-    // so a fresh engine starts at once and a small game stays small.
-    transTable = (TableSlot*)std::calloc(bytes / ENTRY_SIZE, ENTRY_SIZE);
+    transTable = AllocateSlots("hash", nHashEntries);
     AllocateEvalTables();
 
     if (transTable == nullptr) return 0;
