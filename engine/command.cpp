@@ -42,6 +42,10 @@ void ReportSearch(const SearchReport& report) {
         PrintThinkingLine(report, 0);
 }
 
+void ReportCurrentMove(const Move& move, int number) {
+    if (bUci) PrintCurrentMove(move, number);
+}
+
 bool AppendText(char* szText, size_t size, const char* szMore) {
     const size_t used = strlen(szText), more = strlen(szMore);
     if (used + more >= size) return false;

@@ -27,6 +27,9 @@ bool AppendText(char* szText, size_t size, const char* szMore);
 // Hands a report of the search to the front end in use.
 void ReportSearch(const SearchReport& report);
 
+// Tells the front end in use which root move the search starts on.
+void ReportCurrentMove(const Move& move, int number);
+
 // Stops a running search with the request. A pondering search first gives
 // its expected reply back, so that the game position is the real one again.
 void StopSearch(int command);

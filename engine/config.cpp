@@ -48,6 +48,7 @@ static void ReadFolder(const char* szText) {
 void ResetSettings() {
     bLog = 0;
     settings = EngineSettings{};
+    settings.bOwnBook = 1;
     nHashEntries = DEFAULT_HASH_ENTRIES;
     nThreads = 1;
     nEgtbCompression = DEFAULT_EGTB_COMPRESSION;

@@ -27,6 +27,9 @@ struct EngineSettings {
     int bKibitz;               // kibitz lines
     int nResign;               // resign at or below minus this many centipawns, from 500 on
     int bSmpFeatures;          // announce smp=1 and memory=1 to xboard
+    int bMoverScores;          // xboard analysis shows the side to move's score, not White's
+    int bProtocolMates;        // xboard thinking lines write a mate in n as 100000 + n, mated as -100000 - n
+    int bOwnBook;              // the engine's own book may answer (a GUI's book option), 1 by default
 };
 
 extern Game game;              // the game the engine plays

@@ -55,8 +55,7 @@ int AskBook() {
 
 Move FallbackMove() {
     Move list[MAX_MOVES];
-    uint16_t count;
-    GenerateMoves(game.position, list, count, 0);
+    const uint16_t count = AllowedRootMoves(game.position, list);
     PickBest(list, 0, count);
     return list[0];
 }

@@ -16,6 +16,7 @@
 #include "engine/game.h"
 #include "engine/uci.h"
 #include "engine/xboard.h"
+#include "engine/xboard_analysis.h"
 #include "search/deepening.h"
 #include "search/search.h"
 
@@ -157,7 +158,8 @@ static void PreparePondering() {
 // A book move for the game position, or none. A book text that matches no
 // legal move counts as none, so the engine searches instead.
 static bool PlayBookMove() {
-    if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || game.nGameMove >= 60) return false;
+    if (!settings.bOwnBook || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || game.nGameMove >= 60)
+        return false;
     if (bUci && !BookAllowed()) return false;
     if (!AskBook()) return false;
     char szText[8];
@@ -191,6 +193,8 @@ static SearchResult SearchGame() {
     // always finds its expected reply on it.
     assert(nEngineCommand != COMMAND_PONDER || engine.bPonderMoveOnBoard || bUci);
     engine.bBookMovePlayed = 0;
+    // Under UCI go has named the root moves.
+    if (!bUci) ChooseXboardRootMoves();
     const SearchResult result = Think(game, 0);
     WaitAfterSearch(result.nEnd);
     return result;

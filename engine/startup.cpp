@@ -51,6 +51,7 @@ void StartIdle() {
     nEngineCommand = COMMAND_NONE;
     inputHook = HandleWaitingCommand;
     reportHook = ReportSearch;
+    rootMoveHook = ReportCurrentMove;
 }
 
 void StartEngine() {

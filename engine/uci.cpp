@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/notation.h"
 #include "core/log.h"
+#include "core/platform.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
 #include "engine/config.h"
@@ -17,6 +18,7 @@
 #include "engine/game.h"
 #include "search/clock.h"
 #include "search/hash.h"
+#include "search/lines.h"
 #include "search/search.h"
 
 const int MAX_MOVE_OVERHEAD = 5000;
@@ -26,7 +28,6 @@ const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
 const int UCI_POLL_MASK = 1023;
 
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
-static int bOwnBook = 1;
 static int bBookAllowed = 1;  // the position came from the start position: the book knows it
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
 
@@ -47,10 +48,12 @@ static void PrintOptions() {
     printf("option name Threads type spin default %d min 1 max %d\n", nThreads, MAX_THREADS);
     printf("option name Clear Hash type button\n");
     printf("option name Ponder type check default %s\n", limits.bPonder ? "true" : "false");
-    printf("option name OwnBook type check default %s\n", bOwnBook ? "true" : "false");
+    printf("option name OwnBook type check default %s\n", settings.bOwnBook ? "true" : "false");
     printf("option name EGTB Folder type string default %s\n", egtbFolder[0] ? egtbFolder : "<empty>");
     printf("option name EGTB Compression type spin default %d min 0 max 9\n", nEgtbCompression);
     printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD);
+    printf("option name MultiPV type spin default %d min 1 max %d\n", nMultiPv, MAX_LINES);
+    printf("option name UCI_AnalyseMode type check default false\n");
 }
 
 static void HandleUci() {
@@ -96,13 +99,18 @@ static void HandleSetoption() {
     } else if (strcasecmp(szName, "Ponder") == 0) {
         limits.bPonder = bTrue;
     } else if (strcasecmp(szName, "OwnBook") == 0) {
-        bOwnBook = bTrue;
+        settings.bOwnBook = bTrue;
     } else if (strcasecmp(szName, "EGTB Folder") == 0) {
         snprintf(egtbFolder, sizeof egtbFolder, "%s", strcmp(szText, "<empty>") == 0 ? "" : szText);
         RestartTablebases();
     } else if (strcasecmp(szName, "EGTB Compression") == 0) {
         nEgtbCompression = atoi(szText);
         RestartTablebases();
+    } else if (strcasecmp(szName, "MultiPV") == 0) {
+        const int count = atoi(szText);
+        nMultiPv = count < 1 ? 1 : count > MAX_LINES ? MAX_LINES : count;
+    } else if (strcasecmp(szName, "UCI_AnalyseMode") == 0) {
+        // The engine analyses as it plays: nothing to change.
     } else if (strcasecmp(szName, "Move Overhead") == 0) {
         const int overhead = atoi(szText);
         nMoveOverhead = overhead < 0 ? 0 : overhead > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : overhead;
@@ -173,10 +181,18 @@ static void HandleGo() {
     engine.bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
-    int bInfinite = 0, bPonderSearch = 0;
+    int bInfinite = 0, bPonderSearch = 0, bSearchMoves = 0;
+    rootMoves.nCount = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szWord;
     while ((szWord = NextWord(&szRest))) {
+        // searchmoves takes the words after it that are moves of the position.
+        Move move;
+        if (bSearchMoves && rootMoves.nCount < MAX_MOVES && MatchInputMove(game.position, szWord, move)) {
+            rootMoves.moves[rootMoves.nCount++] = move;
+            continue;
+        }
+        bSearchMoves = strcmp(szWord, "searchmoves") == 0;
         long long* target = nullptr;
         if (strcmp(szWord, "wtime") == 0) target = &times[WHITE];
         else if (strcmp(szWord, "btime") == 0) target = &times[BLACK];
@@ -189,7 +205,6 @@ static void HandleGo() {
         else if (strcmp(szWord, "infinite") == 0) bInfinite = 1;
         else if (strcmp(szWord, "ponder") == 0) bPonderSearch = 1;
         else if (strcmp(szWord, "mate") == 0) target = &mateIn;
-        // searchmoves is taken and does not narrow the search.
         if (target) {
             char* szValue = NextWord(&szRest);
             if (szValue) *target = atoll(szValue);
@@ -265,11 +280,11 @@ void HandleUciCommand() {
     fflush(stdout);
 }
 
-int BookAllowed() { return bOwnBook && bBookAllowed && bGameClock; }
+int BookAllowed() { return bBookAllowed && bGameClock; }
 
 void SetUciDefaults() {
     nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
-    bOwnBook = 1;
+    settings.bOwnBook = 1;
     bBookAllowed = 1;
     bGameClock = 0;
 }
@@ -277,10 +292,24 @@ void SetUciDefaults() {
 // Appends to the info text what fits of it.
 static void Append(char* szText, const char* szMore) { AppendText(szText, REPORT_TEXT_SIZE, szMore); }
 
+// Of a thousand transposition-table slots, how many hold an entry.
+static int HashFull() {
+    const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;
+    int used = 0;
+    for (uint32_t i = 0; i < sample; i++) used += ReadHashSlot(transTable[i]).bound != 0;
+    return sample ? (int)(used * 1000 / sample) : 0;
+}
+
 void FormatUciInfo(char* szText, const SearchReport& report) {
     const int score = report.nScore;
-    snprintf(szText, REPORT_TEXT_SIZE, "info depth %d score ", report.nDepth);
-    char szPart[64];
+    snprintf(szText, REPORT_TEXT_SIZE, "info depth %d seldepth %d ", report.nDepth,
+             report.nSelDepth > report.nDepth ? report.nSelDepth : report.nDepth);
+    char szPart[96];
+    if (report.nLine > 0) {
+        snprintf(szPart, sizeof szPart, "multipv %d ", report.nLine);
+        Append(szText, szPart);
+    }
+    Append(szText, "score ");
     if (score >= MATE_BOUND)
         snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
     else if (score <= -MATE_BOUND)
@@ -290,8 +319,14 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
     Append(szText, szPart);
     if (report.nBound == BOUND_LOWER) Append(szText, " lowerbound");
     if (report.nBound == BOUND_UPPER) Append(szText, " upperbound");
-    snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " time %u pv", report.nNodes,
-             report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, report.nElapsed);
+    snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", report.nNodes,
+             report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, HashFull());
+    Append(szText, szPart);
+    if (bEgtbFound) {
+        snprintf(szPart, sizeof szPart, " tbhits %" PRIu64, report.nTbHits);
+        Append(szText, szPart);
+    }
+    snprintf(szPart, sizeof szPart, " time %u pv", report.nElapsed);
     Append(szText, szPart);
     // The moves that fit with the line end; a mating line ends with the mating move.
     const PvLine& line = *report.line;
@@ -314,12 +349,15 @@ void PrintUciInfo(const SearchReport& report) {
     fflush(stdout);
 }
 
-// Of a thousand transposition-table slots, how many hold an entry.
-static int HashFull() {
-    const uint32_t sample = nHashEntries < 1000 ? nHashEntries : 1000;
-    int used = 0;
-    for (uint32_t i = 0; i < sample; i++) used += ReadHashSlot(transTable[i]).bound != 0;
-    return sample ? (int)(used * 1000 / sample) : 0;
+// A root move that starts once the search has run a second: GUIs show what
+// a long iteration is busy with.
+const uint32_t CURRMOVE_AFTER = 1000;
+
+void PrintCurrentMove(const Move& move, int number) {
+    if (GetTickCount() - (uint32_t)limits.nStartTime < CURRMOVE_AFTER) return;
+    char szMove[16];
+    printf("info currmove %s currmovenumber %d\n", UciMoveText(szMove, move), number);
+    fflush(stdout);
 }
 
 void SendBestMove(int score, int rootMoves) {
@@ -333,9 +371,11 @@ void SendBestMove(int score, int rootMoves) {
     if (line.nCount > 0) {
         if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = engine.nLastScore;
         else engine.nLastScore = score;
-        PrintUciInfo(MakeReport(score, BOUND_EXACT));
+        if (nSearchLines > 1)
+            ReportLines();
+        else
+            PrintUciInfo(MakeReport(score, BOUND_EXACT));
     }
-    printf("info hashfull %d\n", HashFull());
     UciMoveText(szBest, line.nCount > 0 ? line.moves[0] : FallbackMove());
     if (line.nCount >= 2)
         printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, line.moves[1]));

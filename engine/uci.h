@@ -6,8 +6,8 @@
 // protocol does not know are ignored. Returns after every command but quit.
 void HandleUciCommand();
 
-// The engine's own book may answer: the OwnBook option is on, the game came
-// from the start position and go plays a game move (a clock or a move time).
+// The book may answer under UCI: the game came from the start position and go
+// plays a game move (a clock or a move time); the Book option is the loop's.
 int BookAllowed();
 
 // The options as a run starts with them.
@@ -17,6 +17,9 @@ void SetUciDefaults();
 // after a fail high or low, nodes, speed, time and the line.
 void FormatUciInfo(char* szText, const SearchReport& report);
 void PrintUciInfo(const SearchReport& report);
+
+// The root move the search starts on, once the search has run a second.
+void PrintCurrentMove(const Move& move, int number);
 
 // The end of a search under UCI: the last line, how full the table is, and
 // the best move with the reply the line expects.

@@ -14,6 +14,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/xboard_analysis.h"
 #include "engine/xboard_settings.h"
 #include "search/clock.h"
 #include "search/hash.h"
@@ -350,6 +351,9 @@ static const CommandEntry commands[] = {
     {"easy", HandleEasy},
     {"computer", HandleComputer},
     {"draw", HandleDraw},
+    {"exclude", HandleExclude},
+    {"include", HandleInclude},
+    {"option", HandleOption},
     {"otim", HandleNotSupported},
     {"ping", HandleNotSupported},
     {"random", HandleNotSupported},

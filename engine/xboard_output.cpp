@@ -14,9 +14,19 @@ const int MATE_IN_TEXT = 31743;      // scores from here on kibitz the moves to 
 // Appends to the thinking text what fits of it.
 static void Append(char* szText, const char* szMore) { AppendText(szText, REPORT_TEXT_SIZE, szMore); }
 
+const int PROTOCOL_MATE = 100000;     // a mate in n moves written as 100000 + n
+
+// The score as the line writes it: centipawns, or a mate in the protocol's form when asked for.
+static int WrittenScore(int score) {
+    if (!settings.bProtocolMates) return score;
+    if (score >= MATE_BOUND) return PROTOCOL_MATE + (MATE_SCORE - score + 1) / 2;
+    if (score <= -MATE_BOUND) return -PROTOCOL_MATE - (MATE_SCORE + score + 1) / 2;
+    return score;
+}
+
 void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
-    snprintf(szText, REPORT_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", report.nDepth, score, report.nElapsed / 10,
-             report.nNodes);
+    snprintf(szText, REPORT_TEXT_SIZE, "%2d %5d %6u %9" PRIu64 " ", report.nDepth, WrittenScore(score),
+             report.nElapsed / 10, report.nNodes);
 
     char szMove[16];
     if (nEngineMode == ENGINE_PONDERING) {
@@ -49,8 +59,9 @@ void FormatThinkingLine(char* szText, const SearchReport& report, int score) {
 }
 
 void PrintThinkingLine(const SearchReport& report, int kibitz) {
-    // Analysis shows White's point of view.
-    const int score = nEngineMode == ENGINE_ANALYZING && report.nSide == BLACK ? -report.nScore : report.nScore;
+    // Analysis shows White's point of view, unless the GUI asks for the side to move's.
+    const bool whiteView = nEngineMode == ENGINE_ANALYZING && !settings.bMoverScores;
+    const int score = whiteView && report.nSide == BLACK ? -report.nScore : report.nScore;
     char szText[REPORT_TEXT_SIZE];
     FormatThinkingLine(szText, report, score);
 

@@ -17,6 +17,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/xboard.h"
+#include "engine/xboard_analysis.h"
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -31,6 +32,8 @@ void HandleProtover() {
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
         printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
+        printf("feature exclude=1\n");
+        PrintOptionFeatures();
         if (settings.bSmpFeatures) printf("feature smp=1 memory=1\n");
         printf("feature done=1\n");
         fflush(stdout);

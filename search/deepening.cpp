@@ -3,6 +3,7 @@
 #include "board/movegen.h"
 #include "core/log.h"
 #include "core/platform.h"
+#include "search/lines.h"
 #include "search/root.h"
 
 void StartSearch(const Game& game) {
@@ -28,8 +29,9 @@ SearchResult Deepen(int rootMoves, int allDepths) {
     SearchResult result = {0, rootMoves, END_COMMAND};
     bool mateSeen = false;
     StartHelpers();
+    if (nSearchLines > 1) StartLines();
     for (;;) {
-        result.nScore = SearchRoot(t, t.nIterationDepth);
+        result.nScore = nSearchLines > 1 ? SearchLines(t, t.nIterationDepth) : SearchRoot(t, t.nIterationDepth);
         if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) {
             result.nEnd = END_COMMAND;
             break;
@@ -80,7 +82,11 @@ SearchResult Deepen(int rootMoves, int allDepths) {
 SearchResult Think(const Game& game, int allDepths) {
     StartSearch(game);
     Move list[MAX_MOVES];
-    uint16_t count;
-    GenerateMoves(game.position, list, count, 0);
+    uint16_t all;
+    GenerateMoves(game.position, list, all, 0);
+    // A list that allows every move, or none of this position's, restricts nothing.
+    const uint16_t count = AllowedRootMoves(game.position, list);
+    if (count == all) rootMoves.nCount = 0;
+    nSearchLines = nMultiPv < count ? nMultiPv : count > 0 ? count : 1;
     return Deepen(count, allDepths);
 }

@@ -71,6 +71,32 @@ static void NewKiller(SearchThread& t, const Move& move, int v) {
     }
 }
 
+// The root moves this search may choose from: what the front end allows,
+// less the first moves of the lines above this one. A line below the first
+// tries first the move its last iteration found, as the table's move at the
+// root belongs to the best line.
+static uint16_t NarrowRoot(const SearchThread& t, Move list[], uint16_t count) {
+    uint16_t kept = 0;
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        bool allowed = rootMoves.nCount == 0;
+        for (int j = 0; j < rootMoves.nCount && !allowed; j++) allowed = SameMove(rootMoves.moves[j], m.from, m.to, m.nFlags);
+        for (int j = 0; j < t.nExcluded && allowed; j++) allowed = !SameMove(t.excluded[j], m.from, m.to, m.nFlags);
+        if (allowed) list[kept++] = m;
+    }
+    // Nothing left would read as a mate: the front end's list is then no restriction.
+    if (kept == 0) return count;
+    if (t.nExcluded > 0 && t.savedLine.nCount > 0)
+        for (int i = 0; i < kept; i++)
+            if (SameMove(list[i], t.savedLine.moves[0].from, t.savedLine.moves[0].to, t.savedLine.moves[0].nFlags))
+                list[i].nScore += ORDER_HASH_MOVE;
+    return kept;
+}
+
+// A line below the first has searched only some root moves: what it found
+// is no score of the root position.
+static inline bool MayStore(const SearchThread& t) { return t.nPly > 0 || t.nExcluded == 0; }
+
 static void RaiseHistory(SearchThread& t, const Move& move, int depth) {
     int& entry = t.historyTable[move.from][move.to];
     entry += depth * depth;
@@ -89,6 +115,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     const uint64_t nodes = CountNode(t);
     if (t.nIndex == 0 && (nodes & (uint64_t)limits.nPollMask) == 0 && !PollInputAndClock()) return 0;
     if (Stopped()) return 0;
+    if (t.nPly > t.nSelDepth) t.nSelDepth = t.nPly;
 
     // draws
     if (t.nPly > 0) {
@@ -108,6 +135,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         if (bEgtbFound && pos.pieces <= 5) {
             int r = ProbeTablebases(pos, t.nPly >= 3 && depth <= 2);
             if (r != 1) {
+                t.nTbHits.store(t.nTbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
                 int v = r > 1 ? r - t.nPly : r < 0 ? r + t.nPly : 0;
                 return ClampToWindow(v, alpha, beta);
             }
@@ -158,6 +186,9 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     uint16_t count;
     GenerateMoves(pos, list, count, 0);
     if (count == 0) return ClampToWindow(inCheck ? t.nPly - MATE_SCORE : 0, alpha, beta);
+    // a single reply is extended whatever the root may choose from
+    const bool singleReply = count == 1;
+    if (t.nPly == 0 && (rootMoves.nCount > 0 || t.nExcluded > 0)) count = NarrowRoot(t, list, count);
 
     // hash move, else internal deepening
     bool hashMove = false;
@@ -202,6 +233,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     for (int i = 0; i < count; i++) {
         PickBest(list, i, count);
         Move& move = list[i];
+        if (t.nPly == 0 && t.nIndex == 0 && rootMoveHook) rootMoveHook(move, i + 1);
 
         MakeMove(move, pos);
         move.sigAfter = pos.sig;
@@ -209,7 +241,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         t.nPly++;
 
         int r = Reduction(pos, move, i, t.nPly - 1, depth, alpha, pv, found, inCheck);
-        const bool extended = t.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1);
+        const bool extended = t.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || singleReply);
         if (extended) {
             r--;
             t.nExtensions++;
@@ -250,13 +282,13 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         }
         if (v >= beta) {
             if (!(move.nFlags & (MF_CAPTURE | MF_PROMOTION))) NewKiller(t, move, v);
-            StoreHash(pos.sig, depth, t.nPly, beta, HASH_LOWER | threat, &move, t.counters);
+            if (MayStore(t)) StoreHash(pos.sig, depth, t.nPly, beta, HASH_LOWER | threat, &move, t.counters);
             return beta;
         }
         if (t.nPly == 0) t.nIterationScore = v;
     }
 
     if (Stopped()) return alpha;
-    StoreHash(pos.sig, depth, t.nPly, alpha, bound | threat, best, t.counters);
+    if (MayStore(t)) StoreHash(pos.sig, depth, t.nPly, alpha, bound | threat, best, t.counters);
     return alpha;
 }

@@ -1,6 +1,7 @@
 #include "search/root.h"
 
 #include "core/platform.h"
+#include "board/movegen.h"
 #include "egtb/egtb.h"
 #include "search/principal.h"
 #include "search/search.h"
@@ -23,10 +24,13 @@ int SearchRoot(SearchThread& t, int depth) {
     t.nPly = 0;
     t.bRootFailLow = 0;
     t.bRootFailHigh = 0;
+    t.nSelDepth = 0;
     TakeRoot(t);
     if (t.nIndex == 0) SetMainDepth(depth);
     t.rootLine.nCount = 0;
-    if (depth == 1) NewSearch(t);
+    // The lines below the first keep the killers the first has found.
+    const bool firstLine = t.nExcluded == 0;
+    if (depth == 1 && firstLine) NewSearch(t);
 
     int score;
     if (depth == 1 || (bEgtbFound && t.searchPosition.pieces <= 5)) {
@@ -61,11 +65,11 @@ int SearchRoot(SearchThread& t, int depth) {
     if (t.rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
         // Nothing finished in this iteration: fall back on the last result,
         // and on no move at all when there is none.
-        if (t.nIndex == 0) bestMove = t.savedLine.nCount > 0 ? t.savedLine.moves[0] : Move{};
+        if (t.nIndex == 0 && firstLine) bestMove = t.savedLine.nCount > 0 ? t.savedLine.moves[0] : Move{};
         CopyLine(t.rootLine, t.savedLine);
         return t.nLastIterationScore;
     }
-    if (t.nIndex == 0) bestMove = t.rootLine.moves[0];
+    if (t.nIndex == 0 && firstLine) bestMove = t.rootLine.moves[0];
     t.nLastIterationScore = score;
     CopyLine(t.savedLine, t.rootLine);
     return score;
@@ -81,17 +85,36 @@ void ReportRootMove(SearchThread& t, int v, int alpha, int beta) {
         bound = BOUND_LOWER;
         if (v < FAIL_HIGH_TROUBLE) t.bRootFailHigh = 1;
     }
-    if (t.nIndex == 0 && reportHook) reportHook(MakeReport(v, bound));
+    // Several lines are reported together, once each has its move.
+    if (t.nIndex == 0 && reportHook && nSearchLines == 1) reportHook(MakeReport(v, bound));
 }
 
 SearchReport MakeReport(int score, int bound) {
     SearchReport report;
     report.nDepth = mainThread.nIterationDepth;
+    report.nSelDepth = mainThread.nSelDepth;
+    report.nLine = 0;
     report.nScore = score;
     report.nBound = bound;
     report.nSide = searchRoot.position.nSideToMove;
     report.nNodes = TotalNodes();
+    report.nTbHits = TotalTbHits();
     report.nElapsed = GetTickCount() - (uint32_t)limits.nStartTime;
     report.line = &mainThread.rootLine;
     return report;
+}
+
+uint16_t AllowedRootMoves(const Position& pos, Move list[]) {
+    uint16_t count;
+    GenerateMoves(pos, list, count, 0);
+    uint16_t kept = 0;
+    for (int i = 0; i < count; i++)
+        for (int j = 0; j < rootMoves.nCount; j++) {
+            const Move& m = rootMoves.moves[j];
+            if (m.from == list[i].from && m.to == list[i].to && m.nFlags == list[i].nFlags) {
+                list[kept++] = list[i];
+                break;
+            }
+        }
+    return kept > 0 ? kept : count;
 }

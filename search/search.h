@@ -72,6 +72,7 @@ struct SearchLimits {
 };
 
 const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation
+const int MAX_LINES = 64;            // lines a search may show, each with its own first move
 const int KILLER_PLIES = 130;
 
 // A principal variation.
@@ -108,8 +109,13 @@ struct alignas(64) SearchThread {
     int bRootFailLow;                // the root's first move failed low in this iteration
     int bRootFailHigh;               // the latest new root best failed high below 300
 
+    int nSelDepth;                   // deepest ply reached in this iteration, quiescence included
+    int nExcluded;                   // root moves that other lines of the iteration have taken
+    Move excluded[MAX_LINES];
+
     HashCounters counters;
     EvalCounters evalCounters;
+    std::atomic<uint64_t> nTbHits;   // tablebase probes that gave a score, all iterations
     int nIndex;                      // 0 for the main thread
 };
 
@@ -119,15 +125,25 @@ enum { BOUND_EXACT, BOUND_LOWER, BOUND_UPPER };
 
 struct SearchReport {
     int nDepth;                      // the main thread's iteration
+    int nSelDepth;                   // the deepest ply of that iteration
+    int nLine;                       // 1 for the best line of several, 2 for the next ...; 0: one line
     int nScore;                      // the side to move's view
     int nBound;                      // BOUND_LOWER after a fail high, BOUND_UPPER after a fail low
     int nSide;                       // side to move at the root
     uint64_t nNodes;                 // of all threads
+    uint64_t nTbHits;                // of all threads
     uint32_t nElapsed;               // ms since the search started, pondering included
     const PvLine* line;              // the main thread's rootLine
 };
 
 const int MAX_THREADS = 64;
+
+// Root moves the front end allows (UCI's searchmoves, xboard's exclude and
+// include); none listed: every legal move.
+struct RootMoves {
+    int nCount;
+    Move moves[MAX_MOVES];
+};
 
 extern uint32_t nHashEntries;        // transposition-table slots, a power of two; from hashsize=
 extern TableSlot* transTable;        // nHashEntries slots
@@ -137,14 +153,22 @@ extern SearchThread mainThread;
 extern Move bestMove;                // root move chosen by the main thread's search
 extern int nThreads;                 // threads that search, the main one included; from the next search on
 extern std::atomic<int> bHelpersStop;  // the helpers are to end: the main thread's search has ended
+extern int nMultiPv;                 // lines the front end wants, 1 to MAX_LINES; from the next search on
+extern RootMoves rootMoves;          // the moves the next search may choose from at the root
+extern int nSearchLines;             // lines the current search shows: nMultiPv, at most its root moves
 
 // Called at every poll: the engine reads and handles a command that waits.
 // Nothing is read while it is null (a search with no front end, as in tests).
 extern void (*inputHook)();
 
-// Called on the main thread whenever a root move becomes best; nothing is
+// Called on the main thread whenever a root move becomes best, or, with
+// several lines, for each line once an iteration has them all; nothing is
 // reported while it is null.
 extern void (*reportHook)(const SearchReport& report);
+
+// Called on the main thread when it starts the search of a root move, the
+// first being number 1; may be null.
+extern void (*rootMoveHook)(const Move& move, int number);
 
 // Copies the moves a line holds, not the whole record.
 inline void CopyLine(PvLine& to, const PvLine& from) {
@@ -198,6 +222,9 @@ void ResetNodes();
 // Puts the root on the thread's board and path.
 void TakeRoot(SearchThread& t);
 
+// The tablebase hits of the threads in the current (or last) search added up.
+uint64_t TotalTbHits();
+
 // The table statistics of all threads added up.
 HashCounters TotalCounters();
 EvalCounters TotalEvalCounters();
@@ -218,3 +245,7 @@ int HelpersRunning();
 // The report of the main thread's rootLine with the score and bound, its
 // nodes and time now.
 SearchReport MakeReport(int score, int bound);
+
+// The legal moves of pos that rootMoves allows, all of them when it allows
+// none of them; returns their count.
+uint16_t AllowedRootMoves(const Position& pos, Move list[]);

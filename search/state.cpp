@@ -13,6 +13,10 @@ std::atomic<int> bHelpersStop;
 int nThreads = 1;
 void (*inputHook)();
 void (*reportHook)(const SearchReport& report);
+void (*rootMoveHook)(const Move& move, int number);
+int nMultiPv = 1;
+int nSearchLines = 1;
+RootMoves rootMoves;
 
 // Helper records live from their first search to the end of the run, so
 // that their history, like the main thread's, lasts the whole game.
@@ -57,8 +61,15 @@ uint64_t TotalNodes() {
     return nodes;
 }
 
+uint64_t TotalTbHits() {
+    uint64_t hits = mainThread.nTbHits.load(std::memory_order_relaxed);
+    for (int i = 1; i <= nSearchHelpers; i++) hits += helpers[i]->nTbHits.load(std::memory_order_relaxed);
+    return hits;
+}
+
 void ResetNodes() {
     mainThread.nNodes = 0;
+    mainThread.nTbHits = 0;
     nSearchHelpers = 0;
 }
 
@@ -130,6 +141,7 @@ void StartHelpers() {
             ClearKillers(*helpers[i]);
         }
         helpers[i]->nNodes = 0;
+        helpers[i]->nTbHits = 0;
         void* thread = StartThread(RunHelper, helpers[i]);
         if (!thread) break;  // fewer threads than asked for: the search goes on with those it has
         helperThreads[nHelpersRunning++] = thread;

@@ -150,7 +150,7 @@ TEST(ReadCommandLineDeathTest, LostInputEndsWithStatus255) {
 
 using namespace front_end;
 
-const std::string FEATURES = FEATURES_BEFORE + "feature done=1\n";
+const std::string FEATURES = FEATURES_BEFORE + OptionFeatures(false) + "feature done=1\n";
 
 // divide 2 from the start: knight moves, then each pawn's double step before its single step.
 std::string DivideFromStart() {

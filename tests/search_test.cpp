@@ -297,7 +297,14 @@ TEST_F(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
 
 // The line of a report 1230 ms after the search started, with 45678 nodes at depth 5.
 std::string ThinkingLine(int score, int bound) {
-    const SearchReport report = {5, score, bound, WHITE, 45678, 1230, &mainThread.rootLine};
+    SearchReport report = {};
+    report.nDepth = 5;
+    report.nScore = score;
+    report.nBound = bound;
+    report.nSide = WHITE;
+    report.nNodes = 45678;
+    report.nElapsed = 1230;
+    report.line = &mainThread.rootLine;
     char szText[REPORT_TEXT_SIZE];
     FormatThinkingLine(szText, report, score);
     return szText;

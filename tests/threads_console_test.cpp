@@ -314,9 +314,9 @@ TEST(ThreadsConsole, SmpFeaturesOnlyWhenAsked) {
         std::string expected;
     };
     const FeatureCase cases[] = {
-        {"smp=1\n", FEATURES_BEFORE + "feature smp=1 memory=1\nfeature done=1\n"},
-        {"smp=0\n", FEATURES_BEFORE + "feature done=1\n"},
-        {"", FEATURES_BEFORE + "feature done=1\n"},
+        {"smp=1\n", FEATURES_BEFORE + OptionFeatures(true) + "feature smp=1 memory=1\nfeature done=1\n"},
+        {"smp=0\n", FEATURES_BEFORE + OptionFeatures(false) + "feature done=1\n"},
+        {"", FEATURES_BEFORE + OptionFeatures(false) + "feature done=1\n"},
     };
     for (const FeatureCase& c : cases) {
         SCOPED_TRACE(c.szSettings);
@@ -333,7 +333,7 @@ const std::string THREADS_OPTION = "option name Threads type spin default 1 min 
 
 // Every info line of a score is in form, and its depth and node count never fall.
 void ExpectRisingInfos(const std::vector<std::string>& lines) {
-    static const std::regex pattern("info depth ([0-9]+) score .* nodes ([0-9]+) nps .*");
+    static const std::regex pattern("info depth ([0-9]+) seldepth .* nodes ([0-9]+) nps .*");
     int depth = 0;
     unsigned long long nodes = 0;
     for (const std::string& line : lines) {

@@ -26,8 +26,8 @@ struct InfoLine {
 
 bool ReadInfoLine(const std::string& line, InfoLine& info) {
     static const std::regex pattern(
-        "info depth ([0-9]+) score (cp|mate) (-?[0-9]+)( lowerbound| upperbound)? nodes ([0-9]+) nps [0-9]+ "
-        "time [0-9]+ pv((?: [a-h][1-8][a-h][1-8][qrbn]?)*)");
+        "info depth ([0-9]+) seldepth [0-9]+ (?:multipv [0-9]+ )?score (cp|mate) (-?[0-9]+)( lowerbound| upperbound)? "
+        "nodes ([0-9]+) nps [0-9]+ hashfull [0-9]+ (?:tbhits [0-9]+ )?time [0-9]+ pv((?: [a-h][1-8][a-h][1-8][qrbn]?)*)");
     std::smatch m;
     if (!std::regex_match(line, m, pattern)) return false;
     info.nDepth = std::stoi(m[1]);
@@ -50,6 +50,8 @@ const std::vector<std::string> HANDSHAKE = {
     "option name EGTB Folder type string default <empty>",
     "option name EGTB Compression type spin default 4 min 0 max 9",
     "option name Move Overhead type spin default 50 min 0 max 5000",
+    "option name MultiPV type spin default 1 min 1 max 64",
+    "option name UCI_AnalyseMode type check default false",
     "uciok",
 };
 
@@ -131,7 +133,6 @@ TEST(Uci, EveryFormOfGo) {
         if (c.nNodes) {
             EXPECT_LT(infos.back().nNodes, c.nNodes + 2048);
         }
-        EXPECT_EQ(lines[lines.size() - 2].rfind("info hashfull ", 0), 0u) << lines[lines.size() - 2];
     }
     EXPECT_EQ(engine.Quit(), 0);
 }

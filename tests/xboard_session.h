@@ -25,7 +25,22 @@ inline const std::string FEATURES_BEFORE =
     "feature setboard=1 playother=1 draw=1\n"
     "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
     "feature variants=\"normal\"\n"
-    "feature myname=\"" + std::string(VERSION_NAME) + "\"\n";
+    "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
+    "feature exclude=1\n";
+
+// The settings a GUI's engine dialog shows; threads and hash only where
+// xboard's own cores and memory are not announced (smp=1).
+inline std::string OptionFeatures(bool smp) {
+    std::string features = "feature option=\"MultiPV -spin 1 1 64\"\n";
+    if (!smp) features += "feature option=\"Threads -spin 1 1 64\"\nfeature option=\"Hash -spin 128 1 2048\"\n";
+    return features +
+           "feature option=\"Clear Hash -button\"\n"
+           "feature option=\"Book -check 1\"\n"
+           "feature option=\"EGTB Folder -path \"\n"
+           "feature option=\"EGTB Compression -spin 4 0 9\"\n"
+           "feature option=\"Analysis Scores From Side To Move -check 0\"\n"
+           "feature option=\"Mate Scores As 100000 Plus Moves -check 0\"\n";
+}
 
 // A search that has reached its depth limit waits with this line.
 inline const std::string MAX_DEPTH = "<max search depth reached ... waiting for command>";

@@ -1,0 +1,185 @@
+#include "engine/xboard_analysis.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "core/log.h"
+#include "egtb/egtb.h"
+#include "engine/command.h"
+#include "engine/config.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+// The root moves left by exclude and include, and the position they belong to.
+struct Exclusions {
+    int bActive;          // 0: every move
+    uint64_t sig;         // the game position they were given in
+    uint32_t nGameMove;
+    RootMoves allowed;
+};
+
+static Exclusions exclusions;
+
+static bool ForThisPosition() {
+    return exclusions.bActive && exclusions.sig == game.position.sig && exclusions.nGameMove == game.nGameMove;
+}
+
+static int FindAllowed(const Move& move) {
+    for (int i = 0; i < exclusions.allowed.nCount; i++) {
+        const Move& m = exclusions.allowed.moves[i];
+        if (m.from == move.from && m.to == move.to && m.nFlags == move.nFlags) return i;
+    }
+    return -1;
+}
+
+// A running analysis starts again on the new set; with no move left it goes
+// on with the old one until a move is included again.
+static void RestartAnalysis() {
+    if (nEngineMode != ENGINE_ANALYZING) return;
+    if (exclusions.bActive && exclusions.allowed.nCount == 0) return;
+    nEngineCommand = COMMAND_STOP;
+}
+
+// The move named after the command word, or the word "all".
+static const char* Argument() {
+    static char szWord[256];
+    szWord[0] = 0;
+    sscanf(szLine, "%*s %255s", szWord);
+    return szWord;
+}
+
+static void ChangeExclusions(bool include) {
+    const char* szMove = Argument();
+    if (strcmp(szMove, "all") == 0) {
+        exclusions.bActive = !include;
+        exclusions.sig = game.position.sig;
+        exclusions.nGameMove = game.nGameMove;
+        exclusions.allowed.nCount = 0;
+        WriteLog("< Finished %s all\n", szCommand);
+        RestartAnalysis();
+        return;
+    }
+    Move move;
+    if (!MatchInputMove(game.position, szMove, move)) {
+        WriteLog("< %s: no move %s here\n", szCommand, szMove);
+        return;
+    }
+    if (!ForThisPosition()) {
+        if (include) return;  // every move is in already
+        // Every move of the position, less the one excluded below.
+        exclusions.bActive = 1;
+        exclusions.sig = game.position.sig;
+        exclusions.nGameMove = game.nGameMove;
+        uint16_t count;
+        GenerateMoves(game.position, exclusions.allowed.moves, count, 0);
+        exclusions.allowed.nCount = count;
+    }
+    const int index = FindAllowed(move);
+    if (include && index < 0) {
+        exclusions.allowed.moves[exclusions.allowed.nCount++] = move;
+    } else if (!include && index >= 0) {
+        exclusions.allowed.moves[index] = exclusions.allowed.moves[--exclusions.allowed.nCount];
+    } else {
+        return;
+    }
+    WriteLog("< Finished %s %s\n", szCommand, szMove);
+    RestartAnalysis();
+}
+
+void HandleExclude() { ChangeExclusions(false); }
+
+void HandleInclude() { ChangeExclusions(true); }
+
+void ChooseXboardRootMoves() {
+    if (ForThisPosition())
+        rootMoves = exclusions.allowed;
+    else
+        rootMoves.nCount = 0;
+}
+
+// The names a GUI shows in its engine dialog.
+const char OPTION_MULTI_PV[] = "MultiPV";
+const char OPTION_THREADS[] = "Threads";
+const char OPTION_HASH[] = "Hash";
+const char OPTION_CLEAR_HASH[] = "Clear Hash";
+const char OPTION_BOOK[] = "Book";
+const char OPTION_EGTB_FOLDER[] = "EGTB Folder";
+const char OPTION_EGTB_COMPRESSION[] = "EGTB Compression";
+const char OPTION_MOVER_SCORES[] = "Analysis Scores From Side To Move";
+const char OPTION_PROTOCOL_MATES[] = "Mate Scores As 100000 Plus Moves";
+
+void PrintOptionFeatures() {
+    printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_MULTI_PV, nMultiPv, MAX_LINES);
+    // Where the GUI sends cores and memory, they set threads and hash.
+    if (!settings.bSmpFeatures) {
+        printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_THREADS, nThreads, MAX_THREADS);
+        printf("feature option=\"%s -spin %u %d %d\"\n", OPTION_HASH, nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
+    }
+    printf("feature option=\"%s -button\"\n", OPTION_CLEAR_HASH);
+    printf("feature option=\"%s -check %d\"\n", OPTION_BOOK, settings.bOwnBook);
+    printf("feature option=\"%s -path %s\"\n", OPTION_EGTB_FOLDER, egtbFolder);
+    printf("feature option=\"%s -spin %d 0 9\"\n", OPTION_EGTB_COMPRESSION, nEgtbCompression);
+    printf("feature option=\"%s -check %d\"\n", OPTION_MOVER_SCORES, settings.bMoverScores);
+    printf("feature option=\"%s -check %d\"\n", OPTION_PROTOCOL_MATES, settings.bProtocolMates);
+}
+
+static int ClampValue(const char* szValue, int low, int high) {
+    const int value = atoi(szValue);
+    return value < low ? low : value > high ? high : value;
+}
+
+void HandleOption() {
+    // The name runs from after the command word to the "=", the value to the line end.
+    char szName[256], szValue[256] = "";
+    const char* p = strstr(szLine, szCommand) + strlen(szCommand);
+    while (*p == ' ' || *p == '\t') p++;
+    snprintf(szName, sizeof szName, "%s", p);
+    szName[strcspn(szName, "\r\n")] = 0;
+    char* szEquals = strchr(szName, '=');
+    if (szEquals) {
+        *szEquals = 0;
+        snprintf(szValue, sizeof szValue, "%s", szEquals + 1);
+    }
+
+    // The tables and the tablebases change only while no search reads them.
+    // A running search keeps its table, which is resized before the next one.
+    const bool tablebases = strcmp(szName, OPTION_EGTB_FOLDER) == 0 || strcmp(szName, OPTION_EGTB_COMPRESSION) == 0;
+    if (tablebases && DeferToLoop(COMMAND_STOP)) return;
+    engine.bCommandPending = 0;
+
+    if (strcmp(szName, OPTION_MULTI_PV) == 0) {
+        nMultiPv = ClampValue(szValue, 1, MAX_LINES);
+    } else if (strcmp(szName, OPTION_THREADS) == 0) {
+        nThreads = ThreadCount(atoi(szValue));
+    } else if (strcmp(szName, OPTION_HASH) == 0) {
+        const int megabytes = ClampValue(szValue, MIN_HASH_MB, MAX_HASH_MB);
+        if (nEngineMode == ENGINE_IDLE)
+            ResizeHash(megabytes);
+        else
+            engine.nPendingHashMb = megabytes;
+    } else if (strcmp(szName, OPTION_CLEAR_HASH) == 0) {
+        ClearHashTables(1);
+    } else if (strcmp(szName, OPTION_BOOK) == 0) {
+        settings.bOwnBook = atoi(szValue) != 0;
+    } else if (strcmp(szName, OPTION_EGTB_FOLDER) == 0) {
+        snprintf(egtbFolder, sizeof egtbFolder, "%s", szValue);
+        RestartTablebases();
+    } else if (strcmp(szName, OPTION_EGTB_COMPRESSION) == 0) {
+        nEgtbCompression = ClampValue(szValue, 0, 9);
+        RestartTablebases();
+    } else if (strcmp(szName, OPTION_MOVER_SCORES) == 0) {
+        settings.bMoverScores = atoi(szValue) != 0;
+    } else if (strcmp(szName, OPTION_PROTOCOL_MATES) == 0) {
+        settings.bProtocolMates = atoi(szValue) != 0;
+    } else {
+        printf("Error (unknown option): %s\n", szName);
+        WriteLog("< option %s unknown\n", szName);
+        return;
+    }
+    WriteLog("< Finished option %s=%s\n", szName, szValue);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// What a GUI's analysis window and engine dialog use under xboard: the root
+// moves to search (exclude and include) and the engine's options (the option
+// features and the option command).
+
+// exclude MOVE, include MOVE, exclude all, include all: the root moves of the
+// game position. They hold until the position changes; an analysis starts
+// again with the new set.
+void HandleExclude();
+void HandleInclude();
+
+// The root moves the next search may choose from: what exclude and include
+// left of the game position's moves, or every move.
+void ChooseXboardRootMoves();
+
+// The option features, one line each.
+void PrintOptionFeatures();
+
+// option NAME=VALUE, or option NAME for a button.
+void HandleOption();

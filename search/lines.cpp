@@ -1,0 +1,107 @@
+#include "search/lines.h"
+
+#include "search/root.h"
+
+// The root state of a line.
+struct LineState {
+    PvLine rootLine;
+    PvLine savedLine;
+    int nLastIterationScore;
+    int nDepth;           // depth of the last iteration with a result
+    int nSelDepth;
+};
+
+// Line 0 lives in the main thread's root state, the others here.
+static LineState lines[MAX_LINES];
+
+static void SaveLine(const SearchThread& t, LineState& line) {
+    CopyLine(line.rootLine, t.rootLine);
+    CopyLine(line.savedLine, t.savedLine);
+    line.nLastIterationScore = t.nLastIterationScore;
+}
+
+static void LoadLine(SearchThread& t, const LineState& line) {
+    CopyLine(t.rootLine, line.rootLine);
+    CopyLine(t.savedLine, line.savedLine);
+    t.nLastIterationScore = line.nLastIterationScore;
+}
+
+static bool SameFirstMove(const PvLine& a, const PvLine& b) {
+    return a.nCount > 0 && b.nCount > 0 && a.moves[0].from == b.moves[0].from && a.moves[0].to == b.moves[0].to &&
+           a.moves[0].nFlags == b.moves[0].nFlags;
+}
+
+void StartLines() {
+    for (LineState& line : lines) {
+        line.rootLine.nCount = 0;
+        line.savedLine.nCount = 0;
+        line.nLastIterationScore = NO_SCORE;
+        line.nDepth = 0;
+        line.nSelDepth = 0;
+    }
+}
+
+int SearchLines(SearchThread& t, int depth) {
+    const int bestScore = SearchRoot(t, depth);
+    if (Stopped()) return bestScore;
+    lines[0].nDepth = depth;
+    lines[0].nSelDepth = t.nSelDepth;
+
+    // Each line below the first leaves out the first moves of those above it.
+    SaveLine(t, lines[0]);
+    int n = 1;
+    for (; n < nSearchLines; n++) {
+        t.excluded[n - 1] = lines[n - 1].rootLine.moves[0];
+        t.nExcluded = n;
+        LoadLine(t, lines[n]);
+        SearchRoot(t, depth);
+        const bool stopped = Stopped();
+        SaveLine(t, lines[n]);
+        if (stopped || t.rootLine.nCount == 0) break;
+        lines[n].nDepth = depth;
+        lines[n].nSelDepth = t.nSelDepth;
+    }
+    t.nExcluded = 0;
+
+    // Best first, by the scores of this iteration; the lines keep their order on ties.
+    if (n == nSearchLines) {
+        for (int i = 1; i < n; i++)
+            for (int j = i; j > 0 && lines[j].nLastIterationScore > lines[j - 1].nLastIterationScore; j--) {
+                LineState swap = lines[j];
+                lines[j] = lines[j - 1];
+                lines[j - 1] = swap;
+            }
+    }
+    LoadLine(t, lines[0]);
+    if (t.rootLine.nCount > 0) bestMove = t.rootLine.moves[0];
+    if (n == nSearchLines) ReportLines();
+    return t.nLastIterationScore;
+}
+
+void ReportLines() {
+    if (!reportHook) return;
+    SaveLine(mainThread, lines[0]);
+    if (lines[0].nDepth == 0) {
+        lines[0].nDepth = mainThread.nIterationDepth;
+        lines[0].nSelDepth = mainThread.nSelDepth;
+    }
+    int shown[MAX_LINES];
+    int count = 0;
+    for (int i = 0; i < nSearchLines; i++) {
+        const LineState& line = lines[i];
+        if (line.rootLine.nCount == 0 || line.nLastIterationScore == NO_SCORE) continue;
+        bool taken = false;
+        for (int j = 0; j < count && !taken; j++) taken = SameFirstMove(lines[shown[j]].rootLine, line.rootLine);
+        if (taken) continue;
+        shown[count++] = i;
+    }
+    for (int k = 0; k < count; k++) {
+        const LineState& line = lines[shown[k]];
+        SearchReport report = MakeReport(line.nLastIterationScore, BOUND_EXACT);
+        report.nDepth = line.nDepth;
+        report.nSelDepth = line.nSelDepth;
+        report.nLine = k + 1;
+        report.line = &line.rootLine;
+        reportHook(report);
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "search/search.h"
+
+// A search that shows several lines: each iteration searches the best root
+// move, then the best of the others, and so on, every line inside its own
+// aspiration window around its last score. The main thread's root state is
+// always the best line's, so that the move played, the expected reply and
+// the clock read it as in a search of one line.
+
+// Forgets the lines of the last search; depth 1 of a new search.
+void StartLines();
+
+// One iteration of every line at the depth; the lines are then ordered best
+// first and reported. Returns the best line's score. A stop between two
+// lines leaves the lines found so far.
+int SearchLines(SearchThread& t, int depth);
+
+// Reports every line (the best from the main thread's root state), each at
+// the depth it was last completed; a line whose first move an earlier one
+// has taken meanwhile (a stop in the middle of an iteration) is left out.
+void ReportLines();
