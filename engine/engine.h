@@ -5,6 +5,7 @@
 #include "core/control.h"
 
 const int NO_SIDE = 15;
+const int MAX_HELD_PONGS = 8;
 
 // The engine's control state beside the mode and the command (core/control.h):
 // what the loop and the commands tell each other between and around searches.
@@ -19,6 +20,8 @@ struct EngineControl {
     int nResignCount;          // consecutive moves scored at or below -nResign
     int nLastScore;            // score of the engine's last searched move
     int nPendingHashMb;        // a memory command's size, for when no search runs; 0: none
+    int nHeldPongs;            // pings that came while the engine thought on its move
+    char heldPongs[MAX_HELD_PONGS][16];  // their numbers, answered after the move
 };
 
 // What Vardeno.ini sets for the engine's own part (the other layers keep

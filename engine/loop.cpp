@@ -17,6 +17,7 @@
 #include "engine/uci.h"
 #include "engine/xboard.h"
 #include "engine/xboard_analysis.h"
+#include "engine/xboard_settings.h"
 #include "search/deepening.h"
 #include "search/search.h"
 
@@ -240,6 +241,9 @@ static int TakeTurn() {
             }
         }
     }
+
+    // A ping that came during the search is answered after its move.
+    if (!bUci) ReleasePongs();
 
     // pondering preparation
     WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode.load(),

@@ -355,7 +355,7 @@ static const CommandEntry commands[] = {
     {"include", HandleInclude},
     {"option", HandleOption},
     {"otim", HandleNotSupported},
-    {"ping", HandleNotSupported},
+    {"ping", HandlePing},
     {"random", HandleNotSupported},
     {"accepted", HandleNotSupported},
     {"rejected", HandleNotSupported},

@@ -28,7 +28,7 @@ void HandleProtover() {
     sscanf(szLine, "%255s %d", szWord, &version);
     if (version == 2) {
         printf("feature done=0\n");
-        printf("feature setboard=1 playother=1 draw=1\n");
+        printf("feature setboard=1 playother=1 draw=1 ping=1\n");
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
         printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
@@ -196,6 +196,29 @@ void HandleUpdate() {
 }
 
 // Words of the protocol that the engine takes and ignores.
+// pong comes once every command before ping has been handled: at once,
+// except while the engine thinks on its own move, whose move comes first.
+void HandlePing() {
+    char szNumber[16] = "";
+    sscanf(szLine, "%*s %15s", szNumber);
+    if (nEngineMode != ENGINE_THINKING) {
+        printf("pong %s\n", szNumber);
+        WriteLog("< pong %s\n", szNumber);
+        return;
+    }
+    // Past the last slot only the latest number is kept: a front end waits for that one.
+    const int slot = engine.nHeldPongs < MAX_HELD_PONGS ? engine.nHeldPongs++ : MAX_HELD_PONGS - 1;
+    snprintf(engine.heldPongs[slot], sizeof engine.heldPongs[slot], "%s", szNumber);
+}
+
+void ReleasePongs() {
+    for (int i = 0; i < engine.nHeldPongs; i++) {
+        printf("pong %s\n", engine.heldPongs[i]);
+        WriteLog("< pong %s\n", engine.heldPongs[i]);
+    }
+    engine.nHeldPongs = 0;
+}
+
 void HandleNotSupported() {
     WriteLog("< %s not supported\n", szCommand);
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();

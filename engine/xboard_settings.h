@@ -34,6 +34,12 @@ void HandleUpdate();
 // Words of the protocol that the engine takes and ignores.
 void HandleNotSupported();
 
+// ping N: pong N at once, or held while the engine thinks on its move.
+void HandlePing();
+
+// The pongs held during the engine's own search, after its move.
+void ReleasePongs();
+
 // perft, divide and eval, while the engine is idle.
 void HandlePerft();
 void HandleDivide();

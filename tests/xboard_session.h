@@ -22,7 +22,7 @@ namespace front_end {
 // settings add, and before done=1.
 inline const std::string FEATURES_BEFORE =
     "feature done=0\n"
-    "feature setboard=1 playother=1 draw=1\n"
+    "feature setboard=1 playother=1 draw=1 ping=1\n"
     "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
     "feature variants=\"normal\"\n"
     "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
