@@ -41,6 +41,7 @@ static void AbortSearch() {
 static void HandleNew() {
     if (DeferToLoop(COMMAND_ABORT)) return;
     NewGame();
+    ForgetExclusions();
     limits.nFischerInc = 0;
     // A depth limit belongs to the game it was set for.
     limits.bFixedDepth = 0;
@@ -70,6 +71,7 @@ static void HandleSetboard() {
     // Twice, so that a kibitzing engine greets twice.
     NewGame();
     NewGame();
+    ForgetExclusions();
     if (SetupGameFromFen(game, szFen) == -1) {
         printf("Error parsing FEN %s\nstarting new game\n", szFen);
         NewGame();

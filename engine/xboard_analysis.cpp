@@ -95,6 +95,8 @@ void HandleExclude() { ChangeExclusions(false); }
 
 void HandleInclude() { ChangeExclusions(true); }
 
+void ForgetExclusions() { exclusions.bActive = 0; }
+
 void ChooseXboardRootMoves() {
     if (ForThisPosition())
         rootMoves = exclusions.allowed;

@@ -10,6 +10,9 @@
 void HandleExclude();
 void HandleInclude();
 
+// new and setboard: every move allowed again.
+void ForgetExclusions();
+
 // The root moves the next search may choose from: what exclude and include
 // left of the game position's moves, or every move.
 void ChooseXboardRootMoves();

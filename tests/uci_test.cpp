@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ using namespace front_end;
 // One info line of a search.
 struct InfoLine {
     int nDepth = 0;
+    int nSelDepth = 0;
+    int nLine = 0;          // multipv; 0 without it
     std::string scoreKind;  // "cp" or "mate"
     int nScore = 0;
     std::string bound;      // "", "lowerbound" or "upperbound"
@@ -26,16 +29,18 @@ struct InfoLine {
 
 bool ReadInfoLine(const std::string& line, InfoLine& info) {
     static const std::regex pattern(
-        "info depth ([0-9]+) seldepth [0-9]+ (?:multipv [0-9]+ )?score (cp|mate) (-?[0-9]+)( lowerbound| upperbound)? "
+        "info depth ([0-9]+) seldepth ([0-9]+) (?:multipv ([0-9]+) )?score (cp|mate) (-?[0-9]+)( lowerbound| upperbound)? "
         "nodes ([0-9]+) nps [0-9]+ hashfull [0-9]+ (?:tbhits [0-9]+ )?time [0-9]+ pv((?: [a-h][1-8][a-h][1-8][qrbn]?)*)");
     std::smatch m;
     if (!std::regex_match(line, m, pattern)) return false;
     info.nDepth = std::stoi(m[1]);
-    info.scoreKind = m[2];
-    info.nScore = std::stoi(m[3]);
-    info.bound = m[4].length() ? m[4].str().substr(1) : "";
-    info.nNodes = std::stoull(m[5]);
-    info.pv = m[6].length() ? m[6].str().substr(1) : "";
+    info.nSelDepth = std::stoi(m[2]);
+    info.nLine = m[3].length() ? std::stoi(m[3]) : 0;
+    info.scoreKind = m[4];
+    info.nScore = std::stoi(m[5]);
+    info.bound = m[6].length() ? m[6].str().substr(1) : "";
+    info.nNodes = std::stoull(m[7]);
+    info.pv = m[8].length() ? m[8].str().substr(1) : "";
     return true;
 }
 
@@ -197,6 +202,66 @@ TEST(Uci, CommandsThatEndARunningSearch) {
 
 // Castling, en passant and promotions in the position command, promotions in
 // the answer in lower case, no legal move, and mate scores in moves.
+// MultiPV K: each depth shows K lines, multipv 1 to K, with K different
+// first moves, best first; bestmove is the first line's move. searchmoves
+// keeps the bestmove and every line to the moves it names; seldepth is never below the depth.
+TEST(Uci, SeveralLinesAndSearchmoves) {
+    struct LinesCase {
+        int nMultiPv;
+        const char* szGo;
+        std::set<std::string> allowed;  // empty: any
+        int nLines;                     // lines each depth shows
+    };
+    const LinesCase cases[] = {
+        {4, "go depth 5", {}, 4},
+        {1, "go searchmoves d2d4 b1c3 depth 4", {"d2d4", "b1c3"}, 1},
+        {3, "go searchmoves d2d4 b1c3 depth 4", {"d2d4", "b1c3"}, 2},
+        {2, "go depth 4", {}, 2},
+        {1, "go searchmoves e7e5 depth 3", {}, 1},  // no legal move named: every move
+    };
+    const char* szMoves = "e2e4 e7e5 g1f3 b8c6";
+    const Position pos = PositionOf(START_FEN, szMoves);
+    UciEngine engine;
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.szGo);
+        const std::vector<std::string> lines =
+            engine.Search("setoption name MultiPV value " + std::to_string(c.nMultiPv) + "\nposition startpos moves " +
+                          szMoves + "\n" + c.szGo + "\n");
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), pos));
+        const std::string best = BestMove(lines.back());
+        if (!c.allowed.empty()) {
+            EXPECT_EQ(c.allowed.count(best), 1u) << best;
+        }
+        std::vector<InfoLine> infos = Infos(lines);
+        ASSERT_FALSE(infos.empty());
+        for (const InfoLine& info : infos) {
+            EXPECT_GE(info.nSelDepth, info.nDepth);
+            const std::string first = info.pv.substr(0, info.pv.find(' '));
+            if (!c.allowed.empty()) {
+                EXPECT_EQ(c.allowed.count(first), 1u) << info.pv;
+            }
+            EXPECT_EQ(info.nLine != 0, c.nLines > 1);
+        }
+        if (c.nLines == 1) continue;
+        // the last lines shown, one of each line
+        ASSERT_GE((int)infos.size(), c.nLines);
+        std::vector<InfoLine> last(infos.end() - c.nLines, infos.end());
+        std::set<std::string> firstMoves;
+        for (int i = 0; i < c.nLines; i++) {
+            EXPECT_EQ(last[i].nLine, i + 1);
+            firstMoves.insert(last[i].pv.substr(0, last[i].pv.find(' ')));
+            if (i > 0) {
+                EXPECT_LE(last[i].nScore, last[i - 1].nScore);
+            }
+            Position after = pos;
+            EXPECT_TRUE(PlayMoves(after, last[i].pv.c_str())) << last[i].pv;
+        }
+        EXPECT_EQ((int)firstMoves.size(), c.nLines);
+        EXPECT_EQ(last[0].pv.substr(0, last[0].pv.find(' ')), best);
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 TEST(Uci, PositionsAndScores) {
     struct PositionCase {
         const char* szFen;

@@ -1,0 +1,204 @@
+// What a GUI's analysis and engine dialog ask of the program: ping, exclude
+// and include, the option features, several lines, in xboard mode and
+// under UCI, driven through pipes.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_positions.h"
+#include "tests/thinking_lines.h"
+#include "tests/xboard_session.h"
+
+namespace {
+
+using front_end::FrontEnd;
+using front_end::ThinkingLine;
+
+const front_end::FrontEndSetup NO_SETTINGS = {.bSettingsFile = false};
+
+// Black's knight takes White's queen; every other move loses it back.
+const char* const FREE_QUEEN = "4k3/8/8/3Q4/8/4n3/8/4K3 b - - 0 1";
+const char* const MIDDLE_GAME = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+
+bool StartsWith(const std::string& line, const std::string& start) { return line.rfind(start, 0) == 0; }
+
+// The thinking lines among the lines.
+std::vector<ThinkingLine> Thoughts(const std::vector<std::string>& lines) {
+    std::vector<ThinkingLine> thoughts;
+    for (const std::string& line : lines) {
+        ThinkingLine t;
+        if (front_end::IsThinkingLine(line, &t)) thoughts.push_back(t);
+    }
+    return thoughts;
+}
+
+// Lines through the first thinking line of at least the depth.
+std::vector<std::string> ReadToDepth(FrontEnd& engine, int depth) {
+    return engine.ReadThrough([depth](const std::string& line) {
+        ThinkingLine t;
+        return front_end::IsThinkingLine(line, &t) && t.nDepth >= depth;
+    });
+}
+
+// Sends the commands with a ping behind them; the lines through its pong.
+std::vector<std::string> SendAndSync(FrontEnd& engine, const std::string& commands, int number) {
+    const std::string pong = "pong " + std::to_string(number);
+    engine.Send(commands + "ping " + std::to_string(number) + "\n");
+    return engine.ReadThrough([&pong](const std::string& line) { return line == pong; });
+}
+
+// pong comes at once when the engine is idle, analyses or ponders, and only
+// after its move while it thinks on that move. The pings during analysis and
+// pondering are answered before anything else is sent, which no search of
+// that kind would end by itself.
+TEST(AnalysisConsole, PingIsAnsweredInTurn) {
+    FrontEnd engine(NO_SETTINGS);
+    SendAndSync(engine, "new\nforce\n", 1);
+
+    engine.Send(std::string("setboard ") + MIDDLE_GAME + "\nsd 5\ngo\nping 2\n");
+    std::vector<std::string> lines = engine.ReadThrough("pong 2");
+    bool moved = false;
+    for (const std::string& line : lines) moved = moved || StartsWith(line, "move ");
+    EXPECT_TRUE(moved) << "pong before the move";
+
+    engine.Send("force\nsd 64\npost\nanalyze\n");
+    ReadToDepth(engine, 2);
+    SendAndSync(engine, "", 3);
+    SendAndSync(engine, "exit\n", 4);
+
+    // pondering on the expected reply after our move
+    engine.Send(std::string("hard\nsetboard ") + MIDDLE_GAME + "\nsd 4\ngo\n");
+    engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
+    SendAndSync(engine, "", 5);
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// exclude and include in analysis restart it on the moves left; the next
+// search of a game move keeps to them too; a move of another position, or
+// no move at all, changes nothing.
+TEST(AnalysisConsole, ExcludeAndInclude) {
+    FrontEnd engine(NO_SETTINGS);
+    engine.Send(std::string("force\nsetboard ") + FREE_QUEEN + "\npost\nanalyze\n");
+    ASSERT_EQ(Thoughts(ReadToDepth(engine, 4)).back().first, "e3d5");
+
+    struct StepCase {
+        const char* szCommands;
+        std::set<std::string> firstMoves;  // the first moves allowed; empty: any but e3d5
+        bool bCapture;                     // e3d5 is back
+    };
+    const StepCase steps[] = {
+        {"exclude e3d5\n", {}, false},
+        {"exclude e2e4\nexclude xyz\n", {}, false},  // no moves here: the set stays
+        {"include all\n", {}, true},
+        {"exclude all\ninclude e8e7\ninclude e8f8\n", {"e8e7", "e8f8"}, false},
+        {"include e3d5\n", {}, true},
+    };
+    int ping = 1;
+    for (const StepCase& step : steps) {
+        SCOPED_TRACE(step.szCommands);
+        SendAndSync(engine, step.szCommands, ping++);
+        const std::vector<ThinkingLine> thoughts = Thoughts(ReadToDepth(engine, 4));
+        ASSERT_FALSE(thoughts.empty());
+        for (const ThinkingLine& t : thoughts) {
+            if (!step.firstMoves.empty()) {
+                EXPECT_EQ(step.firstMoves.count(t.first), 1u) << t.first;
+            }
+            if (!step.bCapture) {
+                EXPECT_NE(t.first, "e3d5");
+            }
+        }
+        if (step.bCapture) {
+            EXPECT_EQ(thoughts.back().first, "e3d5");
+        }
+    }
+
+    // Exclusions for the engine's own move: it plays another.
+    SendAndSync(engine, std::string("exit\nforce\nsetboard ") + FREE_QUEEN + "\nexclude e3d5\nsd 4\n", ping++);
+    engine.Send("go\n");
+    const std::vector<std::string> lines = engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
+    EXPECT_NE(lines.back(), "move e3d5");
+    EXPECT_EQ(IllegalMoveIn(FREE_QUEEN, {lines.back().substr(5)}), "");
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// option NAME=VALUE for what the features announce: several lines in
+// analysis, each depth with its lines best first (White's view), the
+// mover's view of the score, mate scores as 100000 + moves, the book; an
+// unknown name is an error.
+TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
+    FrontEnd engine(NO_SETTINGS);
+    SendAndSync(engine, "force\noption MultiPV=3\npost\n", 1);
+    engine.Send(std::string("setboard ") + MIDDLE_GAME + "\nanalyze\n");
+    std::vector<ThinkingLine> thoughts = Thoughts(ReadToDepth(engine, 5));
+    SendAndSync(engine, "exit\n", 2);
+    // the lines of the depths that are complete
+    std::vector<std::vector<ThinkingLine>> byDepth(6);
+    for (const ThinkingLine& t : thoughts)
+        if (t.nDepth <= 5) byDepth[t.nDepth].push_back(t);
+    for (int depth = 1; depth < 5; depth++) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(byDepth[depth].size(), 3u);
+        std::set<std::string> first;
+        for (size_t i = 0; i < 3; i++) {
+            first.insert(byDepth[depth][i].first);
+            if (i > 0) {
+                EXPECT_LE(byDepth[depth][i].nScore, byDepth[depth][i - 1].nScore);
+            }
+            EXPECT_EQ(IllegalMoveIn(MIDDLE_GAME, byDepth[depth][i].moves), "");
+        }
+        EXPECT_EQ(first.size(), 3u);
+    }
+
+    // Black to move and a queen up: White's view is negative, Black's positive.
+    const std::string blackAhead = "4k3/8/8/3q4/8/8/8/4K3 b - - 0 1";
+    for (int mover : {0, 1}) {
+        SCOPED_TRACE(mover);
+        SendAndSync(engine,
+                    "option MultiPV=1\noption Analysis Scores From Side To Move=" + std::to_string(mover) +
+                        "\nsetboard " + blackAhead + "\nanalyze\n",
+                    3);
+        const int score = Thoughts(ReadToDepth(engine, 3)).back().nScore;
+        EXPECT_EQ(score > 0, mover == 1) << score;
+        SendAndSync(engine, "exit\n", 4);
+    }
+
+    // Mate in one: the design's score by default, 100000 + 1 with the option.
+    const std::string mateInOne = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    for (int protocolMates : {0, 1}) {
+        SCOPED_TRACE(protocolMates);
+        SendAndSync(engine, "option Mate Scores As 100000 Plus Moves=" + std::to_string(protocolMates) +
+                                "\nsetboard " + mateInOne + "\nsd 3\n", 5);
+        engine.Send("go\n");
+        const std::vector<ThinkingLine> mate =
+            Thoughts(engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); }));
+        ASSERT_FALSE(mate.empty());
+        EXPECT_EQ(mate.back().nScore, protocolMates ? 100001 : 32766);
+        SendAndSync(engine, "force\n", 6);
+    }
+
+    SendAndSync(engine, "option Threads=2\noption Hash=16\noption Clear Hash\noption EGTB Compression=4\n", 7);
+    EXPECT_EQ(SendAndSync(engine, "option No Such Thing=1\n", 8).front(), "Error (unknown option): No Such Thing");
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// The Book option: on, the start position's first move comes from the book
+// without a thinking line; off, the engine thinks.
+TEST(AnalysisConsole, BookOption) {
+    front_end::FrontEndSetup withBook = NO_SETTINGS;
+    withBook.bSettingsFile = true;
+    withBook.bBook = true;
+    FrontEnd engine(withBook);
+    for (int book : {1, 0}) {
+        SCOPED_TRACE(book);
+        SendAndSync(engine, "new\npost\nsd 3\noption Book=" + std::to_string(book) + "\n", book + 1);
+        engine.Send("go\n");
+        const std::vector<std::string> lines =
+            engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
+        EXPECT_EQ(Thoughts(lines).empty(), book == 1);
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+}  // namespace
