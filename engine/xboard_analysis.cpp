@@ -104,16 +104,17 @@ void ChooseXboardRootMoves() {
         rootMoves.nCount = 0;
 }
 
-// The names a GUI shows in its engine dialog.
+// The names a GUI shows in its engine dialog. The protocol allows blanks in
+// a name, but some front ends (python-chess) split the feature at blanks.
 const char OPTION_MULTI_PV[] = "MultiPV";
 const char OPTION_THREADS[] = "Threads";
 const char OPTION_HASH[] = "Hash";
-const char OPTION_CLEAR_HASH[] = "Clear Hash";
+const char OPTION_CLEAR_HASH[] = "Clear_Hash";
 const char OPTION_BOOK[] = "Book";
-const char OPTION_EGTB_FOLDER[] = "EGTB Folder";
-const char OPTION_EGTB_COMPRESSION[] = "EGTB Compression";
-const char OPTION_MOVER_SCORES[] = "Analysis Scores From Side To Move";
-const char OPTION_PROTOCOL_MATES[] = "Mate Scores As 100000 Plus Moves";
+const char OPTION_EGTB_FOLDER[] = "EGTB_Folder";
+const char OPTION_EGTB_COMPRESSION[] = "EGTB_Compression";
+const char OPTION_MOVER_SCORES[] = "Side_To_Move_Scores";
+const char OPTION_PROTOCOL_MATES[] = "Mates_As_100000_Plus_Moves";
 
 void PrintOptionFeatures() {
     printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_MULTI_PV, nMultiPv, MAX_LINES);

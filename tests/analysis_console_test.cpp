@@ -156,7 +156,7 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
     for (int mover : {0, 1}) {
         SCOPED_TRACE(mover);
         SendAndSync(engine,
-                    "option MultiPV=1\noption Analysis Scores From Side To Move=" + std::to_string(mover) +
+                    "option MultiPV=1\noption Side_To_Move_Scores=" + std::to_string(mover) +
                         "\nsetboard " + blackAhead + "\nanalyze\n",
                     3);
         const int score = Thoughts(ReadToDepth(engine, 3)).back().nScore;
@@ -168,7 +168,7 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
     const std::string mateInOne = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
     for (int protocolMates : {0, 1}) {
         SCOPED_TRACE(protocolMates);
-        SendAndSync(engine, "option Mate Scores As 100000 Plus Moves=" + std::to_string(protocolMates) +
+        SendAndSync(engine, "option Mates_As_100000_Plus_Moves=" + std::to_string(protocolMates) +
                                 "\nsetboard " + mateInOne + "\nsd 3\n", 5);
         engine.Send("go\n");
         const std::vector<ThinkingLine> mate =
@@ -178,7 +178,7 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
         SendAndSync(engine, "force\n", 6);
     }
 
-    SendAndSync(engine, "option Threads=2\noption Hash=16\noption Clear Hash\noption EGTB Compression=4\n", 7);
+    SendAndSync(engine, "option Threads=2\noption Hash=16\noption Clear_Hash\noption EGTB_Compression=4\n", 7);
     EXPECT_EQ(SendAndSync(engine, "option No Such Thing=1\n", 8).front(), "Error (unknown option): No Such Thing");
     EXPECT_EQ(engine.Quit(), 0);
 }

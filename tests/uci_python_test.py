@@ -3,7 +3,9 @@
 
 The engine is started with chess.engine.SimpleEngine.popen_uci in its run
 folder. Checks: the name it gives; analysis of a few positions to depth 6
-(depth, score and a principal variation of legal moves); a whole game between
+(depth, score and a principal variation of legal moves); several lines
+(multipv) and the root moves allowed (root_moves, sent as searchmoves); one
+line after several searching as a fresh engine does; a whole game between
 two copies of the engine on a clock with increment, pondering on, to its end,
 every move legal; an option set through configure; and a clean quit.
 
@@ -12,81 +14,13 @@ the repository. Without it the test prints why and exits with SKIP_CODE.
 Usage: uci_python_test.py --engine <program> --run-dir <dir>
 """
 import argparse
-import contextlib
 import logging
-import os
-import signal
 import sys
 import time
 from pathlib import Path
 
-SKIP_CODE = 77
-
-# A search or a command that takes this long has hung: the game's clocks are
-# a few seconds, a depth-6 search a fraction of one.
-HANG_SECONDS = 120
-MAX_PLIES = 400  # a game still going after this many plies ends as a draw here
-START_CLOCK = 10.0  # seconds per side
-INCREMENT = 0.1  # seconds per move
-CLOCK_FLOOR = 0.05  # the least we pass as a clock, so a late engine still moves
-
-
-def find_python_chess():
-    candidates = []
-    if os.environ.get("PYTHON_CHESS"):
-        candidates.append(Path(os.environ["PYTHON_CHESS"]))
-    candidates.append(Path(__file__).resolve().parent.parent.parent / "shared" / "python-chess")
-    for path in candidates:
-        if (path / "chess" / "engine.py").is_file():
-            return path
-    return None
-
-
-class Hang(Exception):
-    pass
-
-
-@contextlib.contextmanager
-def deadline(what):
-    """Turns a command that never returns into a failure that names it."""
-    def expire(signum, frame):
-        raise Hang(f"no answer after {HANG_SECONDS} s: {what}")
-    previous = signal.signal(signal.SIGALRM, expire)
-    signal.alarm(HANG_SECONDS)
-    try:
-        yield
-    finally:
-        signal.alarm(0)
-        signal.signal(signal.SIGALRM, previous)
-
-
-class Lines(logging.Handler):
-    """Keeps what python-chess logs: the lines sent ("<<"), received (">>")
-    and its warnings about output it did not expect."""
-    def __init__(self):
-        super().__init__(logging.DEBUG)
-        self.sent = []
-        self.warnings = []
-
-    def emit(self, record):
-        text = record.getMessage()
-        if record.levelno >= logging.WARNING:
-            self.warnings.append(text)
-        elif ": << " in text:
-            self.sent.append(text.split(": << ", 1)[1])
-
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-    return condition
-
-
-running = []  # engines to close if the test stops early
+from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_legal_line, deadline, describe_end, failures,
+                                  find_python_chess, play_game, quit_engine, running)
 
 
 def start_engine(chess, args):
@@ -133,13 +67,7 @@ def check_analysis(chess, engine):
         pv = info.get("pv") or []
         if not check(score is not None, f"{where} no score") or not check(pv, f"{where} no pv"):
             continue
-        # python-chess logs an error and drops a pv holding an illegal move
-        # (a failure, through the log handler); the pv it kept is walked here.
-        line = board.copy()
-        for move in pv:
-            if not check(line.is_legal(move), f"{where} illegal pv move {move}"):
-                break
-            line.push(move)
+        check_legal_line(board, pv, where)
         relative = score.relative
         if mate is None:
             check(not relative.is_mate(), f"{where} unexpected mate score {relative}")
@@ -151,42 +79,55 @@ def check_analysis(chess, engine):
         print(f"{where} depth {info.get('depth')} score {relative} pv {' '.join(m.uci() for m in pv)}")
 
 
-def play_game(chess, engines):
-    """One game, one engine per side, each pondering during the other's turn."""
-    board = chess.Board()
-    clocks = {chess.WHITE: START_CLOCK, chess.BLACK: START_CLOCK}
-    late = 0
-    while not board.is_game_over(claim_draw=True) and board.ply() < MAX_PLIES:
-        side = board.turn
-        limit = chess.engine.Limit(white_clock=max(clocks[chess.WHITE], CLOCK_FLOOR),
-                                   black_clock=max(clocks[chess.BLACK], CLOCK_FLOOR),
-                                   white_inc=INCREMENT, black_inc=INCREMENT)
-        started = time.monotonic()
-        with deadline(f"play at ply {board.ply()}: {board.fen()}"):
-            result = engines[side].play(board, limit, ponder=True)
-        clocks[side] += INCREMENT - (time.monotonic() - started)
-        if clocks[side] < 0:
-            late += 1
-        move = result.move
-        if not check(move is not None and board.is_legal(move),
-                     f"illegal or no move {move} at {board.fen()}"):
-            return board, late
-        board.push(move)
-    return board, late
+MULTI_PV_FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
 
 
-def describe_end(board):
-    outcome = board.outcome(claim_draw=True)
-    if outcome is None:
-        return f"move cap ({board.ply()} plies)"
-    return f"{outcome.termination.name.lower()} {outcome.result()} after {board.ply()} plies"
+def check_several_lines(chess, engine, args):
+    """multipv=4: four lines with four first moves, best first, each at the
+    depth asked; root_moves keep every line to them; one line afterwards
+    searches as a fresh engine does (same move, same nodes)."""
+    board = chess.Board(MULTI_PV_FEN)
+    with deadline("analyse multipv=4"):
+        lines = engine.analyse(board, chess.engine.Limit(depth=6), multipv=4)
+    where = "multipv=4:"
+    if check(len(lines) == 4, f"{where} {len(lines)} lines"):
+        firsts = [line["pv"][0] for line in lines if line.get("pv")]
+        check(len(set(firsts)) == 4, f"{where} first moves {firsts}")
+        scores = [line["score"].relative.score(mate_score=100000) for line in lines]
+        check(scores == sorted(scores, reverse=True), f"{where} scores not best first: {scores}")
+        for i, line in enumerate(lines):
+            check(line.get("multipv") == i + 1, f"{where} line {i + 1} says multipv {line.get('multipv')}")
+            check(line.get("depth") == 6, f"{where} line {i + 1} at depth {line.get('depth')}")
+            check(line.get("seldepth", 0) >= 6, f"{where} line {i + 1} seldepth {line.get('seldepth')}")
+            check_legal_line(board, line.get("pv") or [], f"{where} line {i + 1}")
+        print(f"{where} " + ", ".join(f"{board.san(m)} {s}" for m, s in zip(firsts, scores)))
 
+    allowed = [chess.Move.from_uci("d2d4"), chess.Move.from_uci("b1c3")]
+    for multipv in (None, 2):
+        where = f"root_moves d2d4 b1c3, multipv={multipv}:"
+        with deadline(where):
+            result = engine.analyse(board, chess.engine.Limit(depth=5), root_moves=allowed, multipv=multipv)
+        for line in result if multipv else [result]:
+            pv = line.get("pv") or []
+            check(pv and pv[0] in allowed, f"{where} pv {pv}")
+    with deadline("play with root_moves"):
+        played = engine.play(board, chess.engine.Limit(depth=4), root_moves=allowed)
+    check(played.move in allowed, f"play with root_moves: {played.move}")
 
-def quit_engine(engine, what):
-    with deadline(f"quit {what}"):
-        engine.quit()
-        code = engine.returncode.result(timeout=HANG_SECONDS)
-    check(code == 0, f"{what} exited with code {code}")
+    # One line again, on a new game, as a fresh engine searches it.
+    searches = []
+    for fresh in (False, True):
+        searcher = start_engine(chess, args) if fresh else engine
+        with deadline("configure Hash"):
+            searcher.configure({"Hash": 16})
+        with deadline("analyse one line"):
+            searches.append(searcher.analyse(board, chess.engine.Limit(depth=6), game=object()))
+        if fresh:
+            quit_engine(searcher, "fresh engine")
+    after, fresh = searches
+    check(after["pv"][0] == fresh["pv"][0] and after["nodes"] == fresh["nodes"],
+          f"one line after several: {after['pv'][0]} in {after['nodes']} nodes, "
+          f"a fresh engine {fresh['pv'][0]} in {fresh['nodes']}")
 
 
 def main():
@@ -217,6 +158,7 @@ def main():
         with deadline("configure Hash"):
             engine.configure({"Hash": 16})
         check_analysis(chess, engine)
+        check_several_lines(chess, engine, args)
 
         opponent = start_engine(chess, args)
         with deadline("configure Hash"):

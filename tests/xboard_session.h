@@ -34,12 +34,12 @@ inline std::string OptionFeatures(bool smp) {
     std::string features = "feature option=\"MultiPV -spin 1 1 64\"\n";
     if (!smp) features += "feature option=\"Threads -spin 1 1 64\"\nfeature option=\"Hash -spin 128 1 2048\"\n";
     return features +
-           "feature option=\"Clear Hash -button\"\n"
+           "feature option=\"Clear_Hash -button\"\n"
            "feature option=\"Book -check 1\"\n"
-           "feature option=\"EGTB Folder -path \"\n"
-           "feature option=\"EGTB Compression -spin 4 0 9\"\n"
-           "feature option=\"Analysis Scores From Side To Move -check 0\"\n"
-           "feature option=\"Mate Scores As 100000 Plus Moves -check 0\"\n";
+           "feature option=\"EGTB_Folder -path \"\n"
+           "feature option=\"EGTB_Compression -spin 4 0 9\"\n"
+           "feature option=\"Side_To_Move_Scores -check 0\"\n"
+           "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n";
 }
 
 // A search that has reached its depth limit waits with this line.

@@ -1,0 +1,129 @@
+"""What the tests that drive the engine through python-chess share: finding
+python-chess, a deadline that turns a hang into a failure, the log of what
+python-chess sent and warned about, the failures found, a whole game on a
+clock and a clean quit."""
+import contextlib
+import logging
+import os
+import signal
+import time
+from pathlib import Path
+
+SKIP_CODE = 77
+
+# A search or a command that takes this long has hung: the game's clocks are
+# a few seconds, a depth-6 search a fraction of one.
+HANG_SECONDS = 120
+MAX_PLIES = 400  # a game still going after this many plies ends as a draw here
+START_CLOCK = 10.0  # seconds per side
+INCREMENT = 0.1  # seconds per move
+CLOCK_FLOOR = 0.05  # the least we pass as a clock, so a late engine still moves
+
+
+def find_python_chess():
+    candidates = []
+    if os.environ.get("PYTHON_CHESS"):
+        candidates.append(Path(os.environ["PYTHON_CHESS"]))
+    candidates.append(Path(__file__).resolve().parent.parent.parent / "shared" / "python-chess")
+    for path in candidates:
+        if (path / "chess" / "engine.py").is_file():
+            return path
+    return None
+
+
+class Hang(Exception):
+    pass
+
+
+@contextlib.contextmanager
+def deadline(what):
+    """Turns a command that never returns into a failure that names it."""
+    def expire(signum, frame):
+        raise Hang(f"no answer after {HANG_SECONDS} s: {what}")
+    previous = signal.signal(signal.SIGALRM, expire)
+    signal.alarm(HANG_SECONDS)
+    try:
+        yield
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, previous)
+
+
+class Lines(logging.Handler):
+    """Keeps what python-chess logs: the lines sent ("<<"), received (">>")
+    and its warnings about output it did not expect."""
+    def __init__(self):
+        super().__init__(logging.DEBUG)
+        self.sent = []
+        self.received = []
+        self.warnings = []
+
+    def emit(self, record):
+        text = record.getMessage()
+        if record.levelno >= logging.WARNING:
+            self.warnings.append(text)
+        elif ": << " in text:
+            self.sent.append(text.split(": << ", 1)[1])
+        elif ": >> " in text:
+            self.received.append(text.split(": >> ", 1)[1])
+
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+    return condition
+
+
+running = []  # engines to close if the test stops early
+
+
+def check_legal_line(board, pv, where):
+    """python-chess logs an error and drops a pv holding an illegal move (a
+    failure, through the log handler); the pv it kept is walked here."""
+    line = board.copy()
+    for move in pv:
+        if not check(line.is_legal(move), f"{where} illegal pv move {move}"):
+            return
+        line.push(move)
+
+
+def play_game(chess, engines, max_plies=MAX_PLIES):
+    """One game, one engine per side, each pondering during the other's turn."""
+    board = chess.Board()
+    clocks = {chess.WHITE: START_CLOCK, chess.BLACK: START_CLOCK}
+    late = 0
+    while not board.is_game_over(claim_draw=True) and board.ply() < max_plies:
+        side = board.turn
+        limit = chess.engine.Limit(white_clock=max(clocks[chess.WHITE], CLOCK_FLOOR),
+                                   black_clock=max(clocks[chess.BLACK], CLOCK_FLOOR),
+                                   white_inc=INCREMENT, black_inc=INCREMENT)
+        started = time.monotonic()
+        with deadline(f"play at ply {board.ply()}: {board.fen()}"):
+            result = engines[side].play(board, limit, ponder=True)
+        clocks[side] += INCREMENT - (time.monotonic() - started)
+        if clocks[side] < 0:
+            late += 1
+        move = result.move
+        if not check(move is not None and board.is_legal(move),
+                     f"illegal or no move {move} at {board.fen()}"):
+            return board, late
+        board.push(move)
+    return board, late
+
+
+def describe_end(board):
+    outcome = board.outcome(claim_draw=True)
+    if outcome is None:
+        return f"move cap ({board.ply()} plies)"
+    return f"{outcome.termination.name.lower()} {outcome.result()} after {board.ply()} plies"
+
+
+def quit_engine(engine, what):
+    with deadline(f"quit {what}"):
+        engine.quit()
+        code = engine.returncode.result(timeout=HANG_SECONDS)
+    check(code == 0, f"{what} exited with code {code}")

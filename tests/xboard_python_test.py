@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Drives the engine in xboard mode with python-chess's own xboard driver, as
+scripts and bots that speak xboard do.
+
+The engine is started with chess.engine.SimpleEngine.popen_xboard in its run
+folder. Checks: the handshake (python-chess requires ping and setboard) and
+the options the features announce; analysis to a depth, with legal lines;
+the options that make the thinking lines read as python-chess reads them
+(the mover's view, mates as 100000 + moves); analysis of the root moves
+allowed (root_moves, sent as exclude all and include); part of a game
+between two copies on a clock, pondering on, with every ping answered; and a
+clean quit.
+
+python-chess is taken from PYTHON_CHESS or from ../shared/python-chess beside
+the repository. Without it the test prints why and exits with SKIP_CODE.
+Usage: xboard_python_test.py --engine <program> --run-dir <dir>
+"""
+import argparse
+import logging
+import sys
+import time
+from pathlib import Path
+
+from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_legal_line, deadline, describe_end, failures,
+                                  find_python_chess, play_game, quit_engine, running)
+
+GAME_PLIES = 60  # enough of a game for pondering, ping and the clock
+
+
+def start_engine(chess, args):
+    with deadline("xboard handshake"):
+        engine = chess.engine.SimpleEngine.popen_xboard([str(args.engine)], cwd=str(args.run_dir))
+    running.append(engine)
+    return engine
+
+
+def check_identity(engine):
+    name = engine.id.get("name", "")
+    check(name.startswith("Vardeno"), f"myname is {name!r}")
+    for option in ("MultiPV", "Threads", "Hash", "Clear_Hash", "Book", "EGTB_Folder", "EGTB_Compression",
+                   "Side_To_Move_Scores", "Mates_As_100000_Plus_Moves"):
+        check(option in engine.options, f"option {option!r} not announced")
+    print(f"engine: {name}, options {', '.join(engine.options)}")
+
+
+# The side to move, castling, en passant, a promotion, and mates for either
+# side (the mate distance, else None).
+ANALYSIS_POSITIONS = [
+    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", None),
+    ("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", None),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", None),
+    ("8/P7/8/8/8/8/k6K/8 w - - 0 1", None),
+    ("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1),
+    ("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1),
+]
+
+
+def check_analysis(chess, engine):
+    for fen, mate in ANALYSIS_POSITIONS:
+        board = chess.Board(fen)
+        where = f"analyse {fen}:"
+        with deadline(where):
+            info = engine.analyse(board, chess.engine.Limit(depth=5))
+        check(info.get("depth", 0) >= 5, f"{where} depth {info.get('depth')}")
+        score = info.get("score")
+        pv = info.get("pv") or []
+        check_legal_line(board, pv, where)
+        if not check(score is not None, f"{where} no score"):
+            continue
+        relative = score.relative
+        if mate is None:
+            check(not relative.is_mate(), f"{where} unexpected mate score {relative}")
+        else:
+            check(relative == chess.engine.Mate(mate), f"{where} score {relative}, expected mate in {mate}")
+        print(f"{where} depth {info.get('depth')} score {relative} pv {' '.join(m.uci() for m in pv)}")
+
+
+def check_root_moves(chess, engine):
+    board = chess.Board("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3")
+    for allowed in (["d2d4", "b1c3"], ["a2a3"]):
+        moves = [chess.Move.from_uci(m) for m in allowed]
+        where = f"root_moves {' '.join(allowed)}:"
+        with deadline(where):
+            info = engine.analyse(board, chess.engine.Limit(depth=5), root_moves=moves)
+        pv = info.get("pv") or []
+        check(pv and pv[0] in moves, f"{where} pv {' '.join(m.uci() for m in pv)}")
+        print(f"{where} pv {' '.join(m.uci() for m in pv)}")
+    # A new game sets the position up again (new, setboard): every move again.
+    with deadline("analyse after root_moves"):
+        info = engine.analyse(board, chess.engine.Limit(depth=5), game=object())
+    check(info.get("pv") and info["pv"][0] != chess.Move.from_uci("a2a3"), f"after root_moves: {info.get('pv')}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", required=True, type=Path)
+    parser.add_argument("--run-dir", required=True, type=Path)
+    args = parser.parse_args()
+    args.engine = args.engine.resolve()
+    args.run_dir = args.run_dir.resolve()
+
+    library = find_python_chess()
+    if library is None:
+        print("python-chess not found (set PYTHON_CHESS): skipped")
+        return SKIP_CODE
+    sys.path.insert(0, str(library))
+    import chess
+    import chess.engine
+
+    lines = Lines()
+    chess_log = logging.getLogger("chess.engine")
+    chess_log.setLevel(logging.DEBUG)
+    chess_log.addHandler(lines)
+
+    # python-chess reads a thinking line's score as the side to move's and a
+    # mate as 100000 + moves: the two options say so to the engine.
+    reading = {"Side_To_Move_Scores": True, "Mates_As_100000_Plus_Moves": True, "Hash": 16}
+    started = time.monotonic()
+    try:
+        engine = start_engine(chess, args)
+        check_identity(engine)
+        with deadline("configure"):
+            engine.configure(reading)
+        check_analysis(chess, engine)
+        check_root_moves(chess, engine)
+
+        opponent = start_engine(chess, args)
+        with deadline("configure"):
+            opponent.configure(reading)
+        board, late = play_game(chess, {chess.WHITE: engine, chess.BLACK: opponent}, GAME_PLIES)
+        print(f"game: {describe_end(board)}")
+        print("moves:", " ".join(move.uci() for move in board.move_stack))
+        if late:
+            print(f"note: a clock went below zero {late} times (not judged: timing depends on the machine)")
+
+        quit_engine(engine, "first engine")
+        quit_engine(opponent, "second engine")
+    except (Hang, TimeoutError, chess.engine.EngineError, chess.engine.EngineTerminatedError) as error:
+        check(False, f"{type(error).__name__}: {error}")
+    finally:
+        for engine in running:
+            engine.close()
+
+    pings = [line.split()[1] for line in lines.sent if line.startswith("ping ")]
+    pongs = [line.split()[1] for line in lines.received if line.startswith("pong ")]
+    hard = lines.sent.count("hard")
+    print(f"sent ping {len(pings)} times, hard {hard} times; received pong {len(pongs)} times")
+    check(pings and sorted(pings) == sorted(pongs), f"pings {pings} answered by pongs {pongs}")
+    check(hard > 0, "the game never asked for pondering")
+    # What python-chess notes and goes on from: the engine's features reuse=0
+    # and sigterm=0, which it rejects, the engine's answer to "." (a status
+    # request it sends as it ends an analysis) and the empty line before a
+    # move. Anything else is a fault.
+    expected = ("Rejecting feature reuse=0", "Rejecting feature sigterm=0", "'update command not implemented'",
+                "Unexpected engine output: ''")
+    for warning in lines.warnings:
+        if not warning.endswith(expected):
+            check(False, f"python-chess warned: {warning}")
+    print(f"took {time.monotonic() - started:.1f} s")
+
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
