@@ -156,7 +156,10 @@ void HandleOption() {
     engine.bCommandPending = 0;
 
     if (strcmp(szName, OPTION_MULTI_PV) == 0) {
-        nMultiPv = ClampValue(szValue, 1, MAX_LINES);
+        // A GUI's more and fewer buttons: the analysis shows the new count at once.
+        const int lines = ClampValue(szValue, 1, MAX_LINES);
+        if (lines != nMultiPv && nEngineMode == ENGINE_ANALYZING) nEngineCommand = COMMAND_STOP;
+        nMultiPv = lines;
     } else if (strcmp(szName, OPTION_THREADS) == 0) {
         nThreads = ThreadCount(atoi(szValue));
     } else if (strcmp(szName, OPTION_HASH) == 0) {

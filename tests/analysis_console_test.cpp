@@ -132,7 +132,6 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
     SendAndSync(engine, "force\noption MultiPV=3\npost\n", 1);
     engine.Send(std::string("setboard ") + MIDDLE_GAME + "\nanalyze\n");
     std::vector<ThinkingLine> thoughts = Thoughts(ReadToDepth(engine, 5));
-    SendAndSync(engine, "exit\n", 2);
     // the lines of the depths that are complete
     std::vector<std::vector<ThinkingLine>> byDepth(6);
     for (const ThinkingLine& t : thoughts)
@@ -150,6 +149,14 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
         }
         EXPECT_EQ(first.size(), 3u);
     }
+    // A GUI's "fewer" button during analysis: it starts again with two lines.
+    // Only the new analysis writes after the pong, and its seventh depth comes
+    // long after its first look at the input.
+    SendAndSync(engine, "option MultiPV=2\n", 2);
+    int seventh = 0;
+    for (const ThinkingLine& t : Thoughts(ReadToDepth(engine, 8))) seventh += t.nDepth == 7;
+    EXPECT_EQ(seventh, 2);
+    SendAndSync(engine, "exit\n", 2);
 
     // Black to move and a queen up: White's view is negative, Black's positive.
     const std::string blackAhead = "4k3/8/8/3q4/8/8/8/4K3 b - - 0 1";
