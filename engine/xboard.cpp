@@ -367,6 +367,12 @@ static const CommandEntry commands[] = {
     {"resume", HandleNotSupported},
     {"rating", HandleNotSupported},
     {"edit", HandleNotSupported},
+    {"bk", HandleNotSupported},
+    {"egtpath", HandleNotSupported},
+    {"setscore", HandleNotSupported},
+    {"lift", HandleNotSupported},
+    {"put", HandleNotSupported},
+    {"hover", HandleNotSupported},
 };
 
 void HandleXboardCommand() {

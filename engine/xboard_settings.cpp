@@ -195,7 +195,8 @@ void HandleUpdate() {
     WriteLog("< Finished .\n");
 }
 
-// Words of the protocol that the engine takes and ignores.
+// Words of the protocol that the engine has no use for: taken in silence
+// (and logged), never answered as unknown commands.
 void HandleNotSupported() {
     WriteLog("< %s not supported\n", szCommand);
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();

@@ -182,6 +182,11 @@ const SessionCase sessionCases[] = {
      "Error (unknown command): e2\nError (unknown command): e2e9\nError (unknown command): i2e4\n"
      "Error (unknown command): e2e5x\nError (unknown command): e7e8k\n"},
     {"draw offers are declined in silence", "xboard\ndraw\nperft 1\n", "perft 1 = 20 in time T\n"},
+    {"protocol words the engine has no use for are taken in silence",
+     "xboard\nname Some Player\nrating 2150 1820\nics freechess.org\ncomputer\naccepted setboard\n"
+     "rejected ping\nrandom\npause\nresume\nhint\nbk\nhard\neasy\notim 3000\nedit\nvariant normal\n"
+     "egtpath gaviota /tmp\nsetscore 50 10\nlift e2\nput e4\nhover e4\nperft 1\n",
+     "perft 1 = 20 in time T\n"},
     {"draw offer at the console", "draw\n", "> "},
     {"perft 3", "xboard\nperft 3\n", "perft 3 = 8902 in time T\n"},
     {"divide 2", "xboard\ndivide 2\n", DivideFromStart()},
