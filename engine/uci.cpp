@@ -57,9 +57,6 @@ static void PrintOptions() {
 }
 
 static void HandleUci() {
-    // The prompt printed at start-up gets its line end, so that the first
-    // line of the answer stands on a line of its own.
-    if (!bXboard) printf("\n");
     bXboard = 1;  // no prompts
     printf("id name %s\n", VERSION_NAME);
     printf("id author The Vardeno developers\n");

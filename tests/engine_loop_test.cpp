@@ -276,8 +276,9 @@ TEST(EngineLoop, LevelIncrementInSecondsAndTenths) {
     }
 }
 
-// At the console the prompt tells which commands were handled.
+// At a terminal the prompt tells which commands were handled.
 TEST(EngineLoop, PromptsAtTheConsole) {
+    if (!TerminalSessionsRun()) GTEST_SKIP() << "no pseudo-terminal for this program";
     struct PromptCase {
         const char* szName;
         std::string input;
@@ -294,7 +295,7 @@ TEST(EngineLoop, PromptsAtTheConsole) {
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.szName);
-        Session session = RunSession(nullptr, c.input + "quit\n");
+        Session session = RunSession(nullptr, c.input + "quit\n", true);
         EXPECT_EQ(session.output, c.expected);
         EXPECT_EQ(session.nStatus, 0);
     }
