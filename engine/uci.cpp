@@ -144,7 +144,7 @@ static void HandlePosition() {
     } else if (szWord && strcmp(szWord, "fen") == 0) {
         while (*szRest == ' ') szRest++;
         szRest[strcspn(szRest, "\r\n")] = 0;
-        if (SetupGameFromFen(game, szRest) != 0) {
+        if (FenLacksKing(szRest) || SetupGameFromFen(game, szRest) != 0) {
             printf("info string invalid FEN %s, position unchanged\n", szRest);
             WriteLog("< invalid FEN %s\n", szRest);
             return;

@@ -203,6 +203,13 @@ const SessionCase sessionCases[] = {
     {"setboard too short", "xboard\nsetboard\nloadfen 8\n", "Invalid command: setboard\nInvalid command: loadfen\n"},
     {"setboard error starts a new game", "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 x\nperft 2\n",
      "Error parsing FEN 8/8/8/8/8/8/8/8 x\nstarting new game\nperft 2 = 400 in time T\n"},
+    {"setboard without a king of each side is refused, the game stays",
+     "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard 8/8/8/8/8/8/8/4K3 w - - 0 1\n"
+     "loadfen 4k3/8/8/8/8/8/8/8 b - - 0 1\nperft 2\n",
+     "tellusererror Illegal position\ntellusererror Illegal position\ntellusererror Illegal position\n"
+     "perft 2 = 600 in time T\n"},
+    {"setboard with two kings of a side is taken", "xboard\nsetboard 4k3/4k3/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n",
+     "perft 1 = 5 in time T\n"},
     {"FEN ending after the castling field", "xboard\nsetboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq\nperft 1\n",
      "perft 1 = 26 in time T\n"},
     {"FEN ending after the en-passant field", "xboard\nloadfen 4k3/8/8/8/3pP3/8/8/4K3 b - e3\nperft 1\n",

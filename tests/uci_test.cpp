@@ -242,14 +242,19 @@ TEST(Uci, PositionsAndScores) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
-// A bad position command leaves a note and keeps what can be kept.
+// A bad position command leaves a note and keeps what can be kept. A
+// position without a king of each side is no game: its FEN counts as invalid.
 TEST(Uci, BadPositionCommands) {
     UciEngine engine;
     engine.Send("position fen xyz\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok").front(), "info string invalid FEN xyz, position unchanged");
-    engine.Send("position startpos moves e2e4 e2e4 d2d4\ngo depth 1\n");
+    engine.Send("position startpos moves e2e4 e2e4 d2d4\nposition fen 8/8/8/8/8/8/8/8 w - - 0 1\n"
+                "position fen 4k3/8/8/8/8/8/8/8 b - - 0 1 moves e8e7\ngo depth 1\n");
     std::vector<std::string> lines = engine.ReadThrough("bestmove");
-    EXPECT_EQ(lines.front(), "info string illegal move e2e4, the moves after it are left out");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "info string illegal move e2e4, the moves after it are left out");
+    EXPECT_EQ(lines[1], "info string invalid FEN 8/8/8/8/8/8/8/8 w - - 0 1, position unchanged");
+    EXPECT_EQ(lines[2], "info string invalid FEN 4k3/8/8/8/8/8/8/8 b - - 0 1, position unchanged");
     const Position pos = PositionOf(START_FEN, "e2e4");
     Move move;
     EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
