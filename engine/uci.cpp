@@ -28,7 +28,6 @@ const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
 const int UCI_POLL_MASK = 1023;
 
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
-static int bBookAllowed = 1;  // the position came from the start position: the book knows it
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
 
 // The words of the line after the command word, one at a time.
@@ -140,7 +139,6 @@ static void HandlePosition() {
         Position start;
         SetupStartPosition(start);
         SetupGame(game, start);
-        bBookAllowed = 1;
     } else if (szWord && strcmp(szWord, "fen") == 0) {
         while (*szRest == ' ') szRest++;
         szRest[strcspn(szRest, "\r\n")] = 0;
@@ -149,7 +147,6 @@ static void HandlePosition() {
             WriteLog("< invalid FEN %s\n", szRest);
             return;
         }
-        bBookAllowed = 0;
     } else {
         printf("info string position needs startpos or fen\n");
         return;
@@ -277,12 +274,11 @@ void HandleUciCommand() {
     fflush(stdout);
 }
 
-int BookAllowed() { return bBookAllowed && bGameClock; }
+int BookAllowed() { return bGameClock; }
 
 void SetUciDefaults() {
     nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
     settings.bOwnBook = 1;
-    bBookAllowed = 1;
     bGameClock = 0;
 }
 

@@ -791,6 +791,27 @@ TEST(EngineLoop, BookMoveKibitzOnALineOfItsOwnAndNoPondering) {
     EXPECT_EQ(log.find("Pondering on"), std::string::npos);
 }
 
+// The book knows positions, however the game was set up, in the first 60
+// half-moves of the game: the move number of setboard's FEN counts.
+TEST(EngineLoop, BookAfterSetboardInTheFirstSixtyHalfMoves) {
+    struct SetboardCase {
+        const char* szMoveNumber;
+        bool bBook;
+    };
+    for (const SetboardCase& c : {SetboardCase{"1", true}, SetboardCase{"40", false}}) {
+        SCOPED_TRACE(std::string("move ") + c.szMoveNumber);
+        FrontEnd fe({.bBook = true});
+        fe.Send("sd 2\nsetboard " + AFTER_E4 + " 0 " + c.szMoveNumber + "\ngo\n");
+        const std::vector<std::string> lines = fe.ReadThrough("move ");
+        EXPECT_EQ(std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsThinkingLine(line); }),
+                  c.bBook);
+        EXPECT_EQ(IllegalMoveIn(AFTER_E4.c_str(), {lines.back().substr(5)}), "");
+        fe.Send("perft 1\n");
+        fe.ReadThrough("perft 1 =");
+        EXPECT_EQ(fe.Log().find("< book ") != std::string::npos, c.bBook);
+    }
+}
+
 // The history holds 1024 half-moves: the engine makes the last one without
 // pondering after it, and then cannot move any more.
 TEST(EngineLoop, FullHistoryStopsTheEngine) {

@@ -314,6 +314,40 @@ TEST(Uci, SameSearchAsUnderXboard) {
     }
 }
 
+// The book knows positions, however the front end sends them, within the
+// first 60 half-moves of the game: those before a FEN by its move number and
+// side to move, and the moves after it. A book move comes alone, without an
+// info line.
+TEST(Uci, BookForThePositionHoweverItCame) {
+    const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const char* const AFTER_E4_AT_40 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 40";
+    const char* const START_AT_30 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 30";
+    struct BookCase {
+        const char* szFen;  // null: startpos
+        const char* szMoves;
+        bool bBook;
+    };
+    const BookCase cases[] = {
+        {nullptr, "e2e4", true},
+        {nullptr, "e2e4 e7e5", true},
+        {START_FEN, "e2e4", true},
+        {AFTER_E4, "", true},
+        {AFTER_E4_AT_40, "", false},
+        {START_AT_30, "e2e4", true},        // half-move 59
+        {START_AT_30, "e2e4 e7e5", false},  // half-move 60
+    };
+    UciEngine engine({.bBook = true});
+    for (const BookCase& c : cases) {
+        std::string position = c.szFen ? std::string("position fen ") + c.szFen : std::string("position startpos");
+        if (*c.szMoves) position += std::string(" moves ") + c.szMoves;
+        SCOPED_TRACE(position);
+        std::vector<std::string> lines = engine.Search(position + "\ngo wtime 10000 btime 10000\n");
+        EXPECT_EQ(lines.size() == 1, c.bBook) << lines.back();
+        ExpectLegalBestMove(lines.back(), PositionOf(c.szFen ? c.szFen : START_FEN, c.szMoves));
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 // The options: the table's size, clearing it, the book, and unknown names.
 TEST(Uci, Options) {
     UciEngine engine({.bBook = true});
@@ -327,7 +361,7 @@ TEST(Uci, Options) {
                                "< Finished setoption Ponder = true\n"})
         EXPECT_NE(log.find(szDone), std::string::npos) << szDone;
 
-    // The book answers a game move from the start position, and only with OwnBook on.
+    // The book answers a game move, and only with OwnBook on.
     std::vector<std::string> lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
     EXPECT_EQ(lines.size(), 1u) << lines.back();
     EXPECT_NE(engine.Log().find("< book "), std::string::npos);
