@@ -351,10 +351,18 @@ TEST(Uci, BookForThePositionHoweverItCame) {
 // The options: the table's size, clearing it, the book, and unknown names.
 TEST(Uci, Options) {
     UciEngine engine({.bBook = true});
+    // Every option announced is set in silence, whatever the case of its
+    // name; an unknown name is answered as it was sent.
     engine.Send(
-        "setoption name Hash value 16\nsetoption name Clear Hash\nsetoption name Nonsense value 3\n"
-        "setoption name Move Overhead value 100\nsetoption name Ponder value true\nisready\n");
-    engine.ReadThrough("readyok");
+        "setoption name Hash value 16\nsetoption name Threads value 1\nsetoption name Clear Hash\n"
+        "setoption name Nonsense value 3\nsetoption name Move Overhead value 100\n"
+        "setoption name Ponder value true\nsetoption name ownbook value true\n"
+        "setoption name EGTB Folder value <empty>\nsetoption name EGTB Compression value 4\n"
+        "setoption name Skill  Level value 3\nsetoption name MultiPV value 1\n"
+        "setoption name UCI_AnalyseMode value false\nsetoption name UCI_Chess960 value false\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"),
+              (std::vector<std::string>{"info string unknown option Nonsense", "info string unknown option Skill  Level",
+                                        "info string unknown option UCI_Chess960", "readyok"}));
     const std::string log = engine.Log();
     for (const char* szDone : {"< Finished setoption Hash = 16\n", "< Finished setoption Clear Hash = \n",
                                "< option Nonsense unknown\n", "< Finished setoption Move Overhead = 100\n",
