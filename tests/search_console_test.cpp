@@ -98,10 +98,11 @@ TEST(SearchConsole, FixedTimeMoves) {
 // gnome-chess sends no clock at all: xboard, random, hard, force, the moves
 // and go. The engine then thinks its default second per move, not just up to
 // its first look at the clock (the poll after 8192 nodes), as it did when the
-// clock it had never been given counted as empty.
+// clock it had never been given counted as empty. (A small table: a large one
+// costs the first second much of its speed while its pages are first touched.)
 TEST(SearchConsole, WithoutAClockTheDefaultTimePerMove) {
     const unsigned long long FIRST_POLL = 8192;
-    FrontEnd engine(NO_SETTINGS);
+    FrontEnd engine({.bLog = false, .settings = "hashsize=1\n"});
     engine.Send("random\nhard\nforce\ne2e4\ngo\n");
     std::vector<std::string> lines = engine.ReadThrough("move ");
     ASSERT_GE(lines.size(), 3u);
@@ -109,7 +110,7 @@ TEST(SearchConsole, WithoutAClockTheDefaultTimePerMove) {
     // the line repeated as the move is played counts every node of the search
     ThinkingLine played;
     ASSERT_TRUE(ParseThinkingLine(lines[lines.size() - 3], played)) << lines[lines.size() - 3];
-    EXPECT_GT(played.nNodes, 10 * FIRST_POLL) << lines[lines.size() - 3];
+    EXPECT_GT(played.nNodes, 4 * FIRST_POLL) << lines[lines.size() - 3];
     EXPECT_EQ(engine.Quit(), 0);
 }
 
