@@ -148,6 +148,19 @@ int ReadFen(const char* szFen, Position& result) {
     return 0;
 }
 
+uint32_t FenMoveNumber(const char* szFen) {
+    char szBuffer[256];
+    std::snprintf(szBuffer, sizeof szBuffer, "%s", szFen);
+    const char* field = std::strtok(szBuffer, " \t\r\n");
+    for (int i = 1; i < 6 && field != nullptr; i++) field = std::strtok(nullptr, " \t\r\n");
+    if (field == nullptr) return 1;
+    uint32_t number = 0;
+    for (const char* p = field; std::isdigit((unsigned char)*p) && number < MAX_FEN_MOVE_NUMBER; p++)
+        number = number * 10 + (uint32_t)(*p - '0');
+    if (number > MAX_FEN_MOVE_NUMBER) number = MAX_FEN_MOVE_NUMBER;
+    return number >= 1 ? number : 1;
+}
+
 void CompletePosition(Position& pos) {
     pos.bInCheck = InCheck(pos, pos.nSideToMove);
     pos.sig = ComputeSig(pos);

@@ -10,6 +10,7 @@ void ResetGame(Game& game) {
     SetupStartPosition(game.position);  // and the material counters with it
     std::memset(game.gameHistory, 0, sizeof game.gameHistory);
     game.nGameMove = 0;
+    game.nStartPly = 0;
 }
 
 void SetupGame(Game& game, const Position& start) {
@@ -17,6 +18,7 @@ void SetupGame(Game& game, const Position& start) {
     game.startSig = start.sig;
     std::memset(game.gameHistory, 0, sizeof game.gameHistory);
     game.nGameMove = 0;
+    game.nStartPly = 0;
 }
 
 int SetupGameFromFen(Game& game, const char* szFen) {
@@ -24,6 +26,7 @@ int SetupGameFromFen(Game& game, const char* szFen) {
     if (ReadFen(szFen, start) == -1) return -1;
     CompletePosition(start);
     SetupGame(game, start);
+    game.nStartPly = (FenMoveNumber(szFen) - 1) * 2 + (uint32_t)start.nSideToMove;
     return 0;
 }
 

@@ -12,6 +12,7 @@ struct Game {
     Move gameHistory[GAME_HISTORY_SIZE];  // moves of the game, sigAfter filled in
     uint32_t nGameMove;                   // half-moves in gameHistory
     uint64_t startSig;                    // key of the position of the last set-up, a repetition too
+    uint32_t nStartPly;                   // half-moves played before the set-up position: by a FEN's move number, else 0
 };
 
 // The draw rules that end a game, in the order they are checked.
@@ -24,8 +25,9 @@ void ResetGame(Game& game);
 // The game begins at start (a completed position) without moves.
 void SetupGame(Game& game, const Position& start);
 
-// The same from a FEN; -1 when the text is malformed, and the game is left
-// as it was.
+// The same from a FEN, the half-moves before it counted from its move number
+// and side to move; -1 when the text is malformed, and the game is left as
+// it was.
 int SetupGameFromFen(Game& game, const char* szFen);
 
 // Stores a move just made on the game's position in its history. The caller

@@ -128,7 +128,8 @@ void ForgetInput() {
 }
 
 void PrintPrompt() {
-    if (bXboard) return;
+    // A front end reading a pipe would find the prompt glued to its next line.
+    if (bXboard || bInputIsPipe) return;
     printf("> ");
     fflush(stdout);
 }

@@ -20,7 +20,7 @@ const int LINE_SIZE = 16384;  // room for a UCI position line of a long game
 extern char szLine[LINE_SIZE];  // last line read, its newline included: at most 255 characters, in UCI 16383
 extern char szCommand[256];  // first word of szLine
 extern int bInputIsPipe;     // standard input is a pipe or file, not a terminal
-extern int bXboard;          // a front end drives us: no prompts
+extern int bXboard;          // a front end drives us: no prompts, at a terminal neither
 extern int bUci;             // the front end speaks UCI: its first command was uci
 extern int bFirstCommand;    // no command handled yet: the next one chooses the protocol
 
@@ -42,7 +42,7 @@ int ReadCommandLine(int wait);
 // reading starts afresh (a fuzz target's next run).
 void ForgetInput();
 
-// "> " while no front end has announced itself.
+// "> " for a person at a terminal, while no front end has announced itself.
 void PrintPrompt();
 
 void PrintBanner();

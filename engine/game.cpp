@@ -47,6 +47,12 @@ void TakeBackPonderMove() {
     TakeBackLastMove(game);
 }
 
+bool FenLacksKing(const char* szFen) {
+    Position pos;
+    if (ReadFen(szFen, pos) != 0) return false;
+    return pos.bbPieces[KING][WHITE] == 0 || pos.bbPieces[KING][BLACK] == 0;
+}
+
 int AskBook() {
     char szFen[96];
     ProbeBook(WriteFen(game.position, szFen));

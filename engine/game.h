@@ -17,6 +17,11 @@ bool AnnounceDraw();
 // nothing the second time.
 void TakeBackPonderMove();
 
+// True when the FEN reads as a position that lacks a king of either side. The
+// board takes such positions (perft and the tests set them up), but the
+// engine plays no game from one. Several kings of a side are no reason.
+bool FenLacksKing(const char* szFen);
+
 // Asks the book about the game position; 1 with its move in bookFrom and bookTo.
 int AskBook();
 

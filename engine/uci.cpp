@@ -28,7 +28,6 @@ const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
 const int UCI_POLL_MASK = 1023;
 
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
-static int bBookAllowed = 1;  // the position came from the start position: the book knows it
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
 
 // The words of the line after the command word, one at a time.
@@ -57,9 +56,6 @@ static void PrintOptions() {
 }
 
 static void HandleUci() {
-    // The prompt printed at start-up gets its line end, so that the first
-    // line of the answer stands on a line of its own.
-    if (!bXboard) printf("\n");
     bXboard = 1;  // no prompts
     printf("id name %s\n", VERSION_NAME);
     printf("id author The Vardeno developers\n");
@@ -68,7 +64,63 @@ static void HandleUci() {
     fflush(stdout);
 }
 
-// setoption name <name> [value <value>]: the name may hold blanks.
+static int IsTrue(const char* szValue) { return strcasecmp(szValue, "true") == 0; }
+
+static void SetHash(const char* szValue) { ResizeHash(atoi(szValue)); }
+
+static void SetThreads(const char* szValue) { nThreads = ThreadCount(atoi(szValue)); }
+
+static void ClearHash(const char*) { ClearHashTables(1); }
+
+static void SetPonder(const char* szValue) { limits.bPonder = IsTrue(szValue); }
+
+static void SetOwnBook(const char* szValue) { settings.bOwnBook = IsTrue(szValue); }
+
+static void SetEgtbFolder(const char* szValue) {
+    snprintf(egtbFolder, sizeof egtbFolder, "%s", strcmp(szValue, "<empty>") == 0 ? "" : szValue);
+    RestartTablebases();
+}
+
+static void SetEgtbCompression(const char* szValue) {
+    nEgtbCompression = atoi(szValue);
+    RestartTablebases();
+}
+
+static void SetMoveOverhead(const char* szValue) {
+    const int overhead = atoi(szValue);
+    nMoveOverhead = overhead < 0 ? 0 : overhead > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : overhead;
+}
+
+static void SetMultiPv(const char* szValue) {
+    const int count = atoi(szValue);
+    nMultiPv = count < 1 ? 1 : count > MAX_LINES ? MAX_LINES : count;
+}
+
+// The engine analyses as it plays: nothing to change.
+static void SetAnalyseMode(const char*) {}
+
+struct UciOption {
+    const char* szName;  // matched without regard to case
+    void (*Set)(const char* szValue);
+};
+
+// The options that uci announces.
+static const UciOption uciOptions[] = {
+    {"Hash", SetHash},
+    {"Threads", SetThreads},
+    {"Clear Hash", ClearHash},
+    {"Ponder", SetPonder},
+    {"OwnBook", SetOwnBook},
+    {"EGTB Folder", SetEgtbFolder},
+    {"EGTB Compression", SetEgtbCompression},
+    {"Move Overhead", SetMoveOverhead},
+    {"MultiPV", SetMultiPv},
+    {"UCI_AnalyseMode", SetAnalyseMode},
+};
+
+// setoption name <name> [value <value>]: the name may hold blanks. A name
+// the engine does not know is answered, so that the user learns of it; the
+// others are set in silence, and not at all while a search runs.
 static void HandleSetoption() {
     char* szName = strstr(szLine, " name ");
     if (!szName) return;
@@ -83,41 +135,22 @@ static void HandleSetoption() {
     }
     while (*szName == ' ') szName++;
     for (size_t n = strlen(szName); n > 0 && szName[n - 1] == ' '; n--) szName[n - 1] = 0;
+    if (!*szName) return;
     const char* szText = szValue ? szValue : "";
-    const int bTrue = strcasecmp(szText, "true") == 0;
 
+    const UciOption* option = nullptr;
+    for (const UciOption& known : uciOptions)
+        if (strcasecmp(szName, known.szName) == 0) option = &known;
+    if (!option) {
+        printf("info string unknown option %s\n", szName);
+        WriteLog("< option %s unknown\n", szName);
+        return;
+    }
     if (nEngineMode != ENGINE_IDLE) {
         WriteLog("< setoption %s refused while searching\n", szName);
         return;
     }
-    if (strcasecmp(szName, "Hash") == 0) {
-        ResizeHash(atoi(szText));
-    } else if (strcasecmp(szName, "Threads") == 0) {
-        nThreads = ThreadCount(atoi(szText));
-    } else if (strcasecmp(szName, "Clear Hash") == 0) {
-        ClearHashTables(1);
-    } else if (strcasecmp(szName, "Ponder") == 0) {
-        limits.bPonder = bTrue;
-    } else if (strcasecmp(szName, "OwnBook") == 0) {
-        settings.bOwnBook = bTrue;
-    } else if (strcasecmp(szName, "EGTB Folder") == 0) {
-        snprintf(egtbFolder, sizeof egtbFolder, "%s", strcmp(szText, "<empty>") == 0 ? "" : szText);
-        RestartTablebases();
-    } else if (strcasecmp(szName, "EGTB Compression") == 0) {
-        nEgtbCompression = atoi(szText);
-        RestartTablebases();
-    } else if (strcasecmp(szName, "MultiPV") == 0) {
-        const int count = atoi(szText);
-        nMultiPv = count < 1 ? 1 : count > MAX_LINES ? MAX_LINES : count;
-    } else if (strcasecmp(szName, "UCI_AnalyseMode") == 0) {
-        // The engine analyses as it plays: nothing to change.
-    } else if (strcasecmp(szName, "Move Overhead") == 0) {
-        const int overhead = atoi(szText);
-        nMoveOverhead = overhead < 0 ? 0 : overhead > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : overhead;
-    } else {
-        WriteLog("< option %s unknown\n", szName);
-        return;
-    }
+    option->Set(szText);
     WriteLog("< Finished setoption %s = %s\n", szName, szText);
 }
 
@@ -143,16 +176,14 @@ static void HandlePosition() {
         Position start;
         SetupStartPosition(start);
         SetupGame(game, start);
-        bBookAllowed = 1;
     } else if (szWord && strcmp(szWord, "fen") == 0) {
         while (*szRest == ' ') szRest++;
         szRest[strcspn(szRest, "\r\n")] = 0;
-        if (SetupGameFromFen(game, szRest) != 0) {
+        if (FenLacksKing(szRest) || SetupGameFromFen(game, szRest) != 0) {
             printf("info string invalid FEN %s, position unchanged\n", szRest);
             WriteLog("< invalid FEN %s\n", szRest);
             return;
         }
-        bBookAllowed = 0;
     } else {
         printf("info string position needs startpos or fen\n");
         return;
@@ -280,12 +311,11 @@ void HandleUciCommand() {
     fflush(stdout);
 }
 
-int BookAllowed() { return bBookAllowed && bGameClock; }
+int BookAllowed() { return bGameClock; }
 
 void SetUciDefaults() {
     nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
     settings.bOwnBook = 1;
-    bBookAllowed = 1;
     bGameClock = 0;
 }
 

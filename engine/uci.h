@@ -6,8 +6,9 @@
 // protocol does not know are ignored. Returns after every command but quit.
 void HandleUciCommand();
 
-// The book may answer under UCI: the game came from the start position and go
-// plays a game move (a clock or a move time); the Book option is the loop's.
+// The book may answer under UCI: go plays a game move (a clock or a move
+// time). The book knows positions, not the way the front end sent them; its
+// option and the game's first half-moves are the loop's to check.
 int BookAllowed();
 
 // The options as a run starts with them.

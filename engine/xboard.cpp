@@ -53,20 +53,32 @@ static void HandleNew() {
 
 // setboard and loadfen.
 static void HandleSetboard() {
-    if (DeferToLoop(COMMAND_ABORT)) return;
-    engine.bCommandPending = 0;
-    if (strlen(szLine) <= 10) {
-        printf("Invalid command: %s\n", szCommand);
-        PrintPrompt();
-        return;
-    }
-
     // The FEN is what follows the command word and one blank, up to the line end.
     char szFen[256];
     const char* p = strstr(szLine, szCommand) + strlen(szCommand);
     if (*p == ' ' || *p == '\t') p++;
     snprintf(szFen, sizeof szFen, "%s", p);
     szFen[strcspn(szFen, "\r\n")] = 0;
+
+    // A line of 10 characters or fewer holds no FEN: refused as such below.
+    const bool bShortLine = strlen(szLine) <= 10;
+
+    // No game without both kings: refused in the protocol's words before a
+    // running search is disturbed, and the game stays as it was.
+    if (!bShortLine && FenLacksKing(szFen)) {
+        printf("tellusererror Illegal position\n");
+        WriteLog("< Illegal position %s\n", szFen);
+        if (nEngineMode == ENGINE_IDLE) PrintPrompt();
+        return;
+    }
+
+    if (DeferToLoop(COMMAND_ABORT)) return;
+    engine.bCommandPending = 0;
+    if (bShortLine) {
+        printf("Invalid command: %s\n", szCommand);
+        PrintPrompt();
+        return;
+    }
 
     // Twice, so that a kibitzing engine greets twice.
     NewGame();
@@ -369,6 +381,12 @@ static const CommandEntry commands[] = {
     {"resume", HandleNotSupported},
     {"rating", HandleNotSupported},
     {"edit", HandleNotSupported},
+    {"bk", HandleNotSupported},
+    {"egtpath", HandleNotSupported},
+    {"setscore", HandleNotSupported},
+    {"lift", HandleNotSupported},
+    {"put", HandleNotSupported},
+    {"hover", HandleNotSupported},
 };
 
 void HandleXboardCommand() {

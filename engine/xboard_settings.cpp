@@ -195,7 +195,6 @@ void HandleUpdate() {
     WriteLog("< Finished .\n");
 }
 
-// Words of the protocol that the engine takes and ignores.
 // pong comes once every command before ping has been handled: at once,
 // except while the engine thinks on its own move, whose move comes first.
 void HandlePing() {
@@ -219,6 +218,8 @@ void ReleasePongs() {
     engine.nHeldPongs = 0;
 }
 
+// Words of the protocol that the engine has no use for: taken in silence
+// (and logged), never answered as unknown commands.
 void HandleNotSupported() {
     WriteLog("< %s not supported\n", szCommand);
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();

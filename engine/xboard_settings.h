@@ -31,7 +31,8 @@ void HandleHint();
 void HandleDraw();
 void HandleUpdate();
 
-// Words of the protocol that the engine takes and ignores.
+// Words of the protocol that the engine has no use for: taken in silence
+// (and logged), never answered as unknown commands.
 void HandleNotSupported();
 
 // ping N: pong N at once, or held while the engine thinks on its move.

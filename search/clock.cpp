@@ -8,7 +8,7 @@
 
 // A second per move until a front end sends a clock, the poll every 8192
 // nodes, no other limit, no pondering.
-static const SearchLimits START_LIMITS = {1000, 0, 0, 0, 0, 0, 0, 8191, 0, 0, 0, 0, 0};
+static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, 0, 0, 8191, 0, 0, 0, 0, 0};
 
 SearchLimits limits = START_LIMITS;
 
@@ -74,6 +74,9 @@ int CheckClockAt(uint32_t now) {
     if (limits.bFixedDepth) return 1;
 
     uint64_t elapsed = now - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime;
+    // Without a clock there is no hard limit to plan against: the default
+    // time per move, and no more.
+    if (limits.nRemainingClock == NO_CLOCK) return elapsed < (uint64_t)DEFAULT_THINK_TIME;
     if (elapsed > ((uint64_t)limits.nRemainingClock + limits.nFischerInc) / 2) return 0;
     // the main thread's root: the one that plays
     const SearchThread& t = mainThread;

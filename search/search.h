@@ -52,6 +52,11 @@ struct HashCounters {
     int nHashSaves;
 };
 
+// The remaining clock before a front end has sent ours (time, or UCI go with
+// wtime and btime): the engine then thinks DEFAULT_THINK_TIME per move.
+const int NO_CLOCK = -1;
+const int DEFAULT_THINK_TIME = 1000;  // ms
+
 // What ends a search and the clock it runs on. The front ends set the limits
 // between searches (st, sd, level and time also within one); the search sets
 // the clock's start, a ponder hit its pondered time.
@@ -59,7 +64,7 @@ struct SearchLimits {
     int nThinkTime;              // target per move: ms after time, s after st, -1 in analysis
     uint32_t nLevelMoves;        // moves per time control; 0 = the whole game
     uint32_t nFischerInc;        // increment per move in ms, less a tenth (seconds x 900)
-    int nRemainingClock;         // our clock from the last time command less 2000 ms, at least 0
+    int nRemainingClock;         // our clock from the last time command less 2000 ms, at least 0; NO_CLOCK before the first
     int bFixedTime;              // st is in force: nThinkTime seconds per move
     int bFixedDepth;             // sd is in force: the search is limited by depth only
     int nMaxDepth;               // depth of sd
@@ -200,8 +205,8 @@ inline uint64_t CountNode(SearchThread& t) {
 // Every node returns at once once the search is stopped.
 inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
 
-// The limits a run starts with: a second per move, no depth, node or time
-// limit, the poll every 8192 nodes.
+// The limits a run starts with: no clock yet, so a second per move, no
+// depth, node or time limit, the poll every 8192 nodes.
 void ResetLimits();
 
 // Forgets what the search learned of the last game: the tables, and every

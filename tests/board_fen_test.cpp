@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/game.h"
 #include "board/keys.h"
 #include "tests/test_positions.h"
 
@@ -176,6 +177,35 @@ const MaterialCase materialCases[] = {
     {"4k3/8/8/8/8/8/8/R3K3 w - -", 0},
     {"3qk3/8/8/8/8/8/8/2B1K3 w - -", 0},
 };
+
+// A game set up from a FEN knows how many half-moves came before it: by the
+// move number, the sixth field, and the side to move.
+TEST(SetupGameFromFen, HalfMovesBeforeThePosition) {
+    struct PlyCase {
+        const char* szFen;
+        uint32_t nStartPly;
+    };
+    const PlyCase cases[] = {
+        {START_FEN, 0},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 40", 79},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 31", 60},
+        // without a usable number the game starts at move 1
+        {"4k3/8/8/8/8/8/8/4K3 b - -", 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 x", 1},
+        // a number no game reaches stops where it no longer matters
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999", (MAX_FEN_MOVE_NUMBER - 1) * 2},
+    };
+    for (const PlyCase& c : cases) {
+        SCOPED_TRACE(c.szFen);
+        static Game game;
+        game.nStartPly = 12345;
+        ASSERT_EQ(SetupGameFromFen(game, c.szFen), 0);
+        EXPECT_EQ(game.nStartPly, c.nStartPly);
+    }
+}
 
 TEST(InsufficientMaterial, Table) {
     for (const MaterialCase& c : materialCases) {

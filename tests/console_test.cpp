@@ -175,14 +175,20 @@ struct SessionCase {
 const SessionCase sessionCases[] = {
     {"protover 2", "xboard\nprotover 2\n", FEATURES},
     {"protover 3", "xboard\nprotover 3\n", ""},
-    {"prompts until xboard", "protover 2\nnew\nxboard\nnew\nprotover 2\n", FEATURES + "> > " + FEATURES},
+    {"no prompt through a pipe, before xboard or after", "protover 2\nnew\nxboard\nnew\nprotover 2\n",
+     FEATURES + FEATURES},
     {"unknown word", "xboard\nfoo\n", "Error (unknown command): foo\n"},
-    {"unknown word at the console", "foo\n", "Error (unknown command): foo\n> "},
+    {"unknown word before xboard", "foo\n", "Error (unknown command): foo\n"},
     {"words not shaped like a move", "xboard\ne2\ne2e9\ni2e4\ne2e5x\ne7e8k\nusermove\n",
      "Error (unknown command): e2\nError (unknown command): e2e9\nError (unknown command): i2e4\n"
      "Error (unknown command): e2e5x\nError (unknown command): e7e8k\n"},
     {"draw offers are declined in silence", "xboard\ndraw\nperft 1\n", "perft 1 = 20 in time T\n"},
-    {"draw offer at the console", "draw\n", "> "},
+    {"protocol words the engine has no use for are taken in silence",
+     "xboard\nname Some Player\nrating 2150 1820\nics freechess.org\ncomputer\naccepted setboard\n"
+     "rejected ping\nrandom\npause\nresume\nhint\nbk\nhard\neasy\notim 3000\nedit\nvariant normal\n"
+     "egtpath gaviota /tmp\nsetscore 50 10\nlift e2\nput e4\nhover e4\nperft 1\n",
+     "perft 1 = 20 in time T\n"},
+    {"draw offer before xboard", "draw\n", ""},
     {"perft 3", "xboard\nperft 3\n", "perft 3 = 8902 in time T\n"},
     {"divide 2", "xboard\ndivide 2\n", DivideFromStart()},
     {"perft without a usable depth", "xboard\nperft\nperft 0\ndivide -1\nperft x\nperft 65\nperft 1\n",
@@ -197,14 +203,20 @@ const SessionCase sessionCases[] = {
     {"setboard too short", "xboard\nsetboard\nloadfen 8\n", "Invalid command: setboard\nInvalid command: loadfen\n"},
     {"setboard error starts a new game", "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 x\nperft 2\n",
      "Error parsing FEN 8/8/8/8/8/8/8/8 x\nstarting new game\nperft 2 = 400 in time T\n"},
+    {"setboard without a king of each side is refused, the game stays",
+     "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard 8/8/8/8/8/8/8/4K3 w - - 0 1\n"
+     "loadfen 4k3/8/8/8/8/8/8/8 b - - 0 1\nperft 2\n",
+     "tellusererror Illegal position\ntellusererror Illegal position\ntellusererror Illegal position\n"
+     "perft 2 = 600 in time T\n"},
+    {"setboard with two kings of a side is taken", "xboard\nsetboard 4k3/4k3/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n",
+     "perft 1 = 5 in time T\n"},
     {"FEN ending after the castling field", "xboard\nsetboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq\nperft 1\n",
      "perft 1 = 26 in time T\n"},
     {"FEN ending after the en-passant field", "xboard\nloadfen 4k3/8/8/8/3pP3/8/8/4K3 b - e3\nperft 1\n",
      "perft 1 = 7 in time T\n"},
     {"CR LF line ends", "xboard\r\nsetboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3\r\nperft 1\r\nfoo\r\n",
      "perft 1 = 7 in time T\nError (unknown command): foo\n"},
-    {"setboard at the console", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n",
-     "> perft 1 = 5 in time T\n> "},
+    {"setboard before xboard", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n", "perft 1 = 5 in time T\n"},
     {"blank lines are no commands", "xboard\nfoo\n\n  \nperft 1\n",
      "Error (unknown command): foo\nperft 1 = 20 in time T\n"},
     {"long line in pieces", "xboard\n" + std::string(300, 'z') + "\n",
@@ -225,6 +237,28 @@ TEST(Console, Sessions) {
         EXPECT_EQ(session.output, c.expected);
         EXPECT_EQ(session.nStatus, 0);
     }
+}
+
+// A person at a terminal gets the prompt before each command, until a front
+// end announces itself; UCI's answer begins with its first line, with no line
+// end left over for a prompt. (The terminal echoes nothing here; at a real one
+// the typed line ends the prompt's line.)
+TEST(Console, PromptsAtATerminal) {
+    if (!TerminalSessionsRun()) GTEST_SKIP() << "no pseudo-terminal for this program";
+    const SessionCase cases[] = {
+        {"prompts until xboard", "protover 2\nnew\nxboard\nnew\nprotover 2\n", FEATURES + "> > " + FEATURES},
+        {"unknown word", "foo\n", "Error (unknown command): foo\n> "},
+        {"setboard and perft", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n", "> perft 1 = 5 in time T\n> "},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        Session session = RunSession(nullptr, c.input + "quit\n", true);
+        EXPECT_EQ(session.output, c.expected);
+        EXPECT_EQ(session.nStatus, 0);
+    }
+    Session uci = RunSession(nullptr, "uci\nquit\n", true);
+    EXPECT_EQ(uci.output.rfind("id name " + std::string(VERSION_NAME) + "\n", 0), 0u) << uci.output;
+    EXPECT_EQ(uci.nStatus, 0);
 }
 
 // quit ends the program with status 0 every time, however its input thread
@@ -252,7 +286,7 @@ TEST(Console, KibitzGreets) {
         "Thanks for playing!\n";
     FrontEnd fe({.bLog = false, .settings = "kibitz=1\n", .bXboard = false});
     fe.Send("xboard\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nquit\n");
-    EXPECT_EQ(fe.ReadRest(), Banner() + hello + "> " + hello + hello);
+    EXPECT_EQ(fe.ReadRest(), Banner() + hello + hello + hello);
     EXPECT_EQ(fe.End(), 0);
 }
 
@@ -276,7 +310,7 @@ TEST(Console, ClosedInputWhileWaitingEndsWith255) {
     EXPECT_EQ(fe.ReadLine(), "# Vardeno.ini initialization file not found!");
     std::string line;
     do line = fe.ReadLine();
-    while (line.rfind("perft", 0) != 0 && line.rfind("> perft", 0) != 0);
+    while (line.rfind("perft", 0) != 0);
     // The engine has answered and waits for the next line.
     EXPECT_EQ(fe.End(), 255);
 }
@@ -334,7 +368,7 @@ TEST(Console, LogFile) {
     fe.Send("xboard\n\nfoo\n");
     std::string line;
     do line = fe.ReadLine();
-    while (line != "> Error (unknown command): foo");
+    while (line != "Error (unknown command): foo");
 
     // The log is written through at once: a killed engine leaves it complete.
     kill(fe.run.pid, SIGKILL);

@@ -495,8 +495,8 @@ TEST(TablebaseProgram, PlaysWithoutTablebases) {
     }
 }
 
-// Over a damaged file the program says so before its first prompt, logs it,
-// and plays.
+// Over a damaged file the program says so before it reads its first command,
+// logs it, and plays.
 TEST(TablebaseProgram, RefusesADamagedFileAndPlays) {
     front_end::WorkDir tables(nullptr);
     WriteFile(tables.path / KPK4, "");
@@ -505,9 +505,9 @@ TEST(TablebaseProgram, RefusesADamagedFileAndPlays) {
     front_end::WorkDir dir(("logfile=1\nhashsize=1\negtbfolder=" + tables.path.string() + "\n").c_str());
     front_end::EngineRun run;
     front_end::StartEngine(run, dir.path);
-    while (run.output.find("> ") == std::string::npos && front_end::ReadMore(run)) {
+    while (run.output.find(line) == std::string::npos && front_end::ReadMore(run)) {
     }
-    EXPECT_EQ(run.output, front_end::Banner() + "# " + line + "> ");
+    EXPECT_EQ(run.output, front_end::Banner() + "# " + line);
     run.output.clear();
 
     front_end::Send(run, "xboard\nnew\nsd 3\ngo\n");

@@ -135,6 +135,8 @@ TEST(EngineLoop, CommandsWhileThinking) {
         {"setboard: nothing is played, the engine plays no side", std::string("setboard ") + PAWN_ENDING + "\n", {},
          ENDING},
         {"force: nothing is played", "force\n", {}, HANGS},
+        {"setboard without both kings: refused, and the search goes on to its move",
+         "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n?\nforce\n", {"tellusererror Illegal position", "", "move e4d5"}, TAKEN},
         {"white: nothing is played", "white\n", {}, HANGS},
         {"black: nothing is played, Black to move", "black\n", {}, HANGS_BLACK_TO_MOVE},
         {"playother: nothing is played", "playother\n", {}, HANGS},
@@ -184,6 +186,8 @@ TEST(EngineLoop, CommandsWhileAnalysing) {
         {"new: the analysis starts again in the new game", "new\nexit\n", {}, START, false, true},
         {"setboard: the analysis starts again on the new position", std::string("setboard ") + PAWN_ENDING + "\nexit\n",
          {}, ENDING, false, true},
+        {"setboard without both kings: refused, the analysis goes on", "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1\nexit\n",
+         {"tellusererror Illegal position"}, HANGS},
         {"undo: the analysis starts again on the position before", "undo\nexit\n", {}, OFFERED, false, true},
         {"a move is taken and the analysis starts again", "e4d5\nexit\n", {}, TAKEN, false, true},
         {"an unknown word is refused once the analysis has stopped", "foo\nexit\n",
@@ -276,8 +280,9 @@ TEST(EngineLoop, LevelIncrementInSecondsAndTenths) {
     }
 }
 
-// At the console the prompt tells which commands were handled.
+// At a terminal the prompt tells which commands were handled.
 TEST(EngineLoop, PromptsAtTheConsole) {
+    if (!TerminalSessionsRun()) GTEST_SKIP() << "no pseudo-terminal for this program";
     struct PromptCase {
         const char* szName;
         std::string input;
@@ -294,7 +299,7 @@ TEST(EngineLoop, PromptsAtTheConsole) {
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.szName);
-        Session session = RunSession(nullptr, c.input + "quit\n");
+        Session session = RunSession(nullptr, c.input + "quit\n", true);
         EXPECT_EQ(session.output, c.expected);
         EXPECT_EQ(session.nStatus, 0);
     }
@@ -784,6 +789,27 @@ TEST(EngineLoop, BookMoveKibitzOnALineOfItsOwnAndNoPondering) {
     const std::string log = fe.Log();
     EXPECT_NE(log.find("< book " + move + "\n"), std::string::npos);
     EXPECT_EQ(log.find("Pondering on"), std::string::npos);
+}
+
+// The book knows positions, however the game was set up, in the first 60
+// half-moves of the game: the move number of setboard's FEN counts.
+TEST(EngineLoop, BookAfterSetboardInTheFirstSixtyHalfMoves) {
+    struct SetboardCase {
+        const char* szMoveNumber;
+        bool bBook;
+    };
+    for (const SetboardCase& c : {SetboardCase{"1", true}, SetboardCase{"40", false}}) {
+        SCOPED_TRACE(std::string("move ") + c.szMoveNumber);
+        FrontEnd fe({.bBook = true});
+        fe.Send("sd 2\nsetboard " + AFTER_E4 + " 0 " + c.szMoveNumber + "\ngo\n");
+        const std::vector<std::string> lines = fe.ReadThrough("move ");
+        EXPECT_EQ(std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsThinkingLine(line); }),
+                  c.bBook);
+        EXPECT_EQ(IllegalMoveIn(AFTER_E4.c_str(), {lines.back().substr(5)}), "");
+        fe.Send("perft 1\n");
+        fe.ReadThrough("perft 1 =");
+        EXPECT_EQ(fe.Log().find("< book ") != std::string::npos, c.bBook);
+    }
 }
 
 // The history holds 1024 half-moves: the engine makes the last one without

@@ -37,7 +37,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <pty.h>
 #endif
 
 #include "engine/console.h"
@@ -202,6 +206,56 @@ inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& com
     run.fromEngine = out[0];
 }
 
+// A person at a terminal: the engine's input is a pseudo-terminal, whose
+// other end the test writes to, and its output a pipe as usual. Linux only,
+// and a Linux program only: wine gives a Windows program a console its own way.
+inline bool TerminalSessionsRun() {
+#ifdef __linux__
+    return !IsWindowsProgram(EngineProgram());
+#else
+    return false;
+#endif
+}
+
+// Starts the engine in the directory with a terminal for its input; the
+// terminal echoes nothing, so that the output holds only what the engine wrote.
+inline void StartEngineAtTerminal(EngineRun& run, const fs::path& dir) {
+#ifdef __linux__
+    signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> words = Launcher();
+    words.push_back(EngineProgram());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int typist = -1, terminal = -1, out[2] = {-1, -1};
+    ASSERT_EQ(openpty(&typist, &terminal, nullptr, nullptr, nullptr), 0);
+    termios modes;
+    ASSERT_EQ(tcgetattr(terminal, &modes), 0);
+    modes.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &modes), 0);
+    ASSERT_EQ(pipe(out), 0);
+    run.pid = fork();
+    ASSERT_GE(run.pid, 0);
+    if (run.pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(terminal, 0);
+        dup2(out[1], 1);
+        for (int fd : {typist, terminal, out[0], out[1]})
+            if (fd > 1) close(fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(terminal);
+    close(out[1]);
+    run.toEngine = typist;
+    run.fromEngine = out[0];
+#else
+    (void)run;
+    (void)dir;
+    FAIL() << "no pseudo-terminal here";
+#endif
+}
+
 inline void Send(EngineRun& run, const std::string& text) {
     ASSERT_EQ(write(run.toEngine, text.data(), text.size()), (ssize_t)text.size());
 }
@@ -285,16 +339,25 @@ struct Session {
     int nStatus;
 };
 
-// Sends the input at once, closes it, and collects all output and the exit status.
-inline Session RunSession(const char* szIni, const std::string& input) {
+// Sends the input at once, closes it, and collects all output and the exit
+// status. At a terminal the engine prompts, and the input goes only after the
+// first prompt: the engine drops what was typed before it was ready. It stays
+// open until the engine has ended, which the input's quit sees to.
+inline Session RunSession(const char* szIni, const std::string& input, bool bTerminal = false) {
     WorkDir dir(szIni);
     EngineRun run;
-    StartEngine(run, dir.path);
+    const std::string start = (szIni ? "" : NOT_FOUND) + Banner() + (bTerminal ? "> " : "");
+    if (bTerminal) {
+        StartEngineAtTerminal(run, dir.path);
+        while (run.output.size() < start.size() && ReadMore(run)) {
+        }
+    } else {
+        StartEngine(run, dir.path);
+    }
     Send(run, input);
-    CloseInput(run);
+    if (!bTerminal) CloseInput(run);
     std::string all = ReadRest(run);
     Session session{"", WaitForExit(run)};
-    std::string start = (szIni ? "" : NOT_FOUND) + Banner() + "> ";
     EXPECT_EQ(all.substr(0, start.size()), start);
     if (all.compare(0, start.size(), start) == 0) session.output = MaskTimes(all.substr(start.size()));
     return session;

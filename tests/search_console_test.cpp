@@ -95,6 +95,25 @@ TEST(SearchConsole, FixedTimeMoves) {
     EXPECT_EQ(engine.Quit("quit", &rest), 0);
 }
 
+// gnome-chess sends no clock at all: xboard, random, hard, force, the moves
+// and go. The engine then thinks its default second per move, not just up to
+// its first look at the clock (the poll after 8192 nodes), as it did when the
+// clock it had never been given counted as empty. (A small table: a large one
+// costs the first second much of its speed while its pages are first touched.)
+TEST(SearchConsole, WithoutAClockTheDefaultTimePerMove) {
+    const unsigned long long FIRST_POLL = 8192;
+    FrontEnd engine({.bLog = false, .settings = "hashsize=1\n"});
+    engine.Send("random\nhard\nforce\ne2e4\ngo\n");
+    std::vector<std::string> lines = engine.ReadThrough("move ");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(IllegalMoveIn(START_FEN, {"e2e4", lines.back().substr(5)}), "");
+    // the line repeated as the move is played counts every node of the search
+    ThinkingLine played;
+    ASSERT_TRUE(ParseThinkingLine(lines[lines.size() - 3], played)) << lines[lines.size() - 3];
+    EXPECT_GT(played.nNodes, 4 * FIRST_POLL) << lines[lines.size() - 3];
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 struct ResultCase {
     const char* szName;
     const char* szFen;

@@ -295,6 +295,36 @@ TEST_F(Clock, TargetReachedGoesOnOnlyWhenInTrouble) {
     EXPECT_EQ(CheckClockAt(START_TICK + 600000), 1);
 }
 
+// Before any clock has come the engine thinks the default second, whatever
+// the root's trouble; a clock of nothing, once sent, is a clock: the hard
+// limit (half of it) stops the search at its first look.
+TEST_F(Clock, WithoutAClockTheDefaultTimePerMove) {
+    struct NoClockCase {
+        const char* szName;
+        int bClockSent;  // time 0 has come
+        int bFailLow;
+        uint32_t nElapsed;
+        int bGoOn;
+    };
+    const NoClockCase cases[] = {
+        {"no clock, early", 0, 0, 1, 1},
+        {"no clock, just before the second", 0, 0, DEFAULT_THINK_TIME - 1, 1},
+        {"no clock, the second is up", 0, 0, DEFAULT_THINK_TIME, 0},
+        {"no clock, a fail low gets no more", 0, 1, DEFAULT_THINK_TIME, 0},
+        {"time 0", 1, 0, 1, 0},
+    };
+    nEngineMode = ENGINE_THINKING;
+    mainThread.savedLine.nCount = 1;
+    for (const NoClockCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ResetLimits();
+        limits.nStartTime = (int)START_TICK;
+        if (c.bClockSent) SetClock(0, 0);
+        mainThread.bRootFailLow = c.bFailLow;
+        EXPECT_EQ(CheckClockAt(START_TICK + c.nElapsed), c.bGoOn);
+    }
+}
+
 // The line of a report 1230 ms after the search started, with 45678 nodes at depth 5.
 std::string ThinkingLine(int score, int bound) {
     SearchReport report = {};

@@ -307,14 +307,19 @@ TEST(Uci, PositionsAndScores) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
-// A bad position command leaves a note and keeps what can be kept.
+// A bad position command leaves a note and keeps what can be kept. A
+// position without a king of each side is no game: its FEN counts as invalid.
 TEST(Uci, BadPositionCommands) {
     UciEngine engine;
     engine.Send("position fen xyz\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok").front(), "info string invalid FEN xyz, position unchanged");
-    engine.Send("position startpos moves e2e4 e2e4 d2d4\ngo depth 1\n");
+    engine.Send("position startpos moves e2e4 e2e4 d2d4\nposition fen 8/8/8/8/8/8/8/8 w - - 0 1\n"
+                "position fen 4k3/8/8/8/8/8/8/8 b - - 0 1 moves e8e7\ngo depth 1\n");
     std::vector<std::string> lines = engine.ReadThrough("bestmove");
-    EXPECT_EQ(lines.front(), "info string illegal move e2e4, the moves after it are left out");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "info string illegal move e2e4, the moves after it are left out");
+    EXPECT_EQ(lines[1], "info string invalid FEN 8/8/8/8/8/8/8/8 w - - 0 1, position unchanged");
+    EXPECT_EQ(lines[2], "info string invalid FEN 4k3/8/8/8/8/8/8/8 b - - 0 1, position unchanged");
     const Position pos = PositionOf(START_FEN, "e2e4");
     Move move;
     EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
@@ -374,20 +379,62 @@ TEST(Uci, SameSearchAsUnderXboard) {
     }
 }
 
+// The book knows positions, however the front end sends them, within the
+// first 60 half-moves of the game: those before a FEN by its move number and
+// side to move, and the moves after it. A book move comes alone, without an
+// info line.
+TEST(Uci, BookForThePositionHoweverItCame) {
+    const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const char* const AFTER_E4_AT_40 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 40";
+    const char* const START_AT_30 = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 30";
+    struct BookCase {
+        const char* szFen;  // null: startpos
+        const char* szMoves;
+        bool bBook;
+    };
+    const BookCase cases[] = {
+        {nullptr, "e2e4", true},
+        {nullptr, "e2e4 e7e5", true},
+        {START_FEN, "e2e4", true},
+        {AFTER_E4, "", true},
+        {AFTER_E4_AT_40, "", false},
+        {START_AT_30, "e2e4", true},        // half-move 59
+        {START_AT_30, "e2e4 e7e5", false},  // half-move 60
+    };
+    UciEngine engine({.bBook = true});
+    for (const BookCase& c : cases) {
+        std::string position = c.szFen ? std::string("position fen ") + c.szFen : std::string("position startpos");
+        if (*c.szMoves) position += std::string(" moves ") + c.szMoves;
+        SCOPED_TRACE(position);
+        std::vector<std::string> lines = engine.Search(position + "\ngo wtime 10000 btime 10000\n");
+        EXPECT_EQ(lines.size() == 1, c.bBook) << lines.back();
+        ExpectLegalBestMove(lines.back(), PositionOf(c.szFen ? c.szFen : START_FEN, c.szMoves));
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 // The options: the table's size, clearing it, the book, and unknown names.
 TEST(Uci, Options) {
     UciEngine engine({.bBook = true});
+    // Every option announced is set in silence, whatever the case of its
+    // name; an unknown name is answered as it was sent.
     engine.Send(
-        "setoption name Hash value 16\nsetoption name Clear Hash\nsetoption name Nonsense value 3\n"
-        "setoption name Move Overhead value 100\nsetoption name Ponder value true\nisready\n");
-    engine.ReadThrough("readyok");
+        "setoption name Hash value 16\nsetoption name Threads value 1\nsetoption name Clear Hash\n"
+        "setoption name Nonsense value 3\nsetoption name Move Overhead value 100\n"
+        "setoption name Ponder value true\nsetoption name ownbook value true\n"
+        "setoption name EGTB Folder value <empty>\nsetoption name EGTB Compression value 4\n"
+        "setoption name Skill  Level value 3\nsetoption name MultiPV value 1\n"
+        "setoption name UCI_AnalyseMode value false\nsetoption name UCI_Chess960 value false\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"),
+              (std::vector<std::string>{"info string unknown option Nonsense", "info string unknown option Skill  Level",
+                                        "info string unknown option UCI_Chess960", "readyok"}));
     const std::string log = engine.Log();
     for (const char* szDone : {"< Finished setoption Hash = 16\n", "< Finished setoption Clear Hash = \n",
                                "< option Nonsense unknown\n", "< Finished setoption Move Overhead = 100\n",
                                "< Finished setoption Ponder = true\n"})
         EXPECT_NE(log.find(szDone), std::string::npos) << szDone;
 
-    // The book answers a game move from the start position, and only with OwnBook on.
+    // The book answers a game move, and only with OwnBook on.
     std::vector<std::string> lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
     EXPECT_EQ(lines.size(), 1u) << lines.back();
     EXPECT_NE(engine.Log().find("< book "), std::string::npos);

@@ -85,7 +85,7 @@ struct FrontEndSetup {
     bool bLog = true;           // the settings file begins with logfile=1
     std::string settings = "";  // the settings file's other lines, e.g. "resign=500\n"
     bool bBook = false;         // copies of BOOK_FILES beside the engine
-    bool bXboard = true;        // send xboard, then read through the first prompt; false: send and read nothing yet
+    bool bXboard = true;        // send xboard, then read through the banner; false: send and read nothing yet
 };
 
 struct FrontEnd {
@@ -101,17 +101,11 @@ struct FrontEnd {
         StartEngine(run, dir.path);
         if (!setup.bXboard) return;
         Send("xboard\n");
-        // the banner, then the first prompt; a kibitzing engine greets in between
+        // the banner ends with an empty line; a kibitzing engine greets after it
         std::string line;
         while (NextLine(line) && line != "feature done=0") {
         }
-        for (;;) {
-            while (run.output.size() < 2 && ReadMore(run)) {
-            }
-            if (run.output.size() < 2 || run.output.compare(0, 2, "> ") == 0 || !NextLine(line)) break;
-        }
-        EXPECT_EQ(run.output.substr(0, 2), "> ");
-        run.output.erase(0, 2);
+        EXPECT_TRUE(NextLine(line) && line.empty()) << line;
     }
     ~FrontEnd() {
         if (run.pid <= 0) return;
