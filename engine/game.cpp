@@ -53,7 +53,13 @@ bool FenLacksKing(const char* szFen) {
     return pos.bbPieces[KING][WHITE] == 0 || pos.bbPieces[KING][BLACK] == 0;
 }
 
+// The book is asked in the first 60 half-moves of a game, counted from its
+// start however the front end set the game up.
+const uint32_t BOOK_PLIES = 60;
+
 int AskBook() {
+    bookFrom[0] = 0;
+    if (!settings.bOwnBook || game.nStartPly + game.nGameMove >= BOOK_PLIES) return 0;
     char szFen[96];
     ProbeBook(WriteFen(game.position, szFen));
     return bookFrom[0] != 0;

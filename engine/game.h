@@ -22,7 +22,8 @@ void TakeBackPonderMove();
 // engine plays no game from one. Several kings of a side are no reason.
 bool FenLacksKing(const char* szFen);
 
-// Asks the book about the game position; 1 with its move in bookFrom and bookTo.
+// Asks the book about the game position, while the book is switched on and
+// the game in its first 60 half-moves; 1 with its move in bookFrom and bookTo.
 int AskBook();
 
 // The first legal move in the order the search would try it: what the engine

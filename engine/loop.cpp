@@ -156,16 +156,10 @@ static void PreparePondering() {
         TakeBackPonderMove();
 }
 
-// The book is asked in the first 60 half-moves of a game, counted from its
-// start however the front end set the game up.
-const uint32_t BOOK_PLIES = 60;
-
 // A book move for the game position, or none. A book text that matches no
 // legal move counts as none, so the engine searches instead.
 static bool PlayBookMove() {
-    if (!settings.bOwnBook || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
-        game.nStartPly + game.nGameMove >= BOOK_PLIES)
-        return false;
+    if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) return false;
     if (bUci && !BookAllowed()) return false;
     if (!AskBook()) return false;
     char szText[8];
