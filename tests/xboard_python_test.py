@@ -149,10 +149,12 @@ def main():
     check(hard > 0, "the game never asked for pondering")
     # What python-chess notes and goes on from: the engine's features reuse=0
     # and sigterm=0, which it rejects, the engine's answer to "." (a status
-    # request it sends as it ends an analysis) and the empty line before a
-    # move. Anything else is a fault.
+    # request it sends as it ends an analysis), the empty line before a move,
+    # and the line of a pondering search that has reached its last depth (in a
+    # perpetual check, say) and waits for the opponent's move. Anything else
+    # is a fault.
     expected = ("Rejecting feature reuse=0", "Rejecting feature sigterm=0", "'update command not implemented'",
-                "Unexpected engine output: ''")
+                "Unexpected engine output: ''", "'<max search depth reached ... waiting for command>'")
     for warning in lines.warnings:
         if not warning.endswith(expected):
             check(False, f"python-chess warned: {warning}")
