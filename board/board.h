@@ -73,6 +73,12 @@ struct Move {
     uint8_t captured;         // piece code taken, 0 if none
 };
 
+// The same move: squares and flags alike (the ordering score and the saved
+// state may differ).
+inline bool SameMove(const Move& a, const Move& b) {
+    return a.from == b.from && a.to == b.to && a.nFlags == b.nFlags;
+}
+
 inline constexpr int pieceValue[6] = {10000, 950, 500, 320, 320, 100};  // by type
 
 // Sets pieces, twWhite and twBlack from the position's pieces.

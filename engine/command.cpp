@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/log.h"
@@ -44,6 +45,11 @@ void ReportSearch(const SearchReport& report) {
 
 void ReportCurrentMove(const Move& move, int number) {
     if (bUci) PrintCurrentMove(move, number);
+}
+
+int ClampedNumber(const char* szValue, int low, int high) {
+    const int value = atoi(szValue);
+    return value < low ? low : value > high ? high : value;
 }
 
 bool AppendText(char* szText, size_t size, const char* szMore) {

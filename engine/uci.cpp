@@ -86,15 +86,9 @@ static void SetEgtbCompression(const char* szValue) {
     RestartTablebases();
 }
 
-static void SetMoveOverhead(const char* szValue) {
-    const int overhead = atoi(szValue);
-    nMoveOverhead = overhead < 0 ? 0 : overhead > MAX_MOVE_OVERHEAD ? MAX_MOVE_OVERHEAD : overhead;
-}
+static void SetMoveOverhead(const char* szValue) { nMoveOverhead = ClampedNumber(szValue, 0, MAX_MOVE_OVERHEAD); }
 
-static void SetMultiPv(const char* szValue) {
-    const int count = atoi(szValue);
-    nMultiPv = count < 1 ? 1 : count > MAX_LINES ? MAX_LINES : count;
-}
+static void SetMultiPv(const char* szValue) { nMultiPv = ClampedNumber(szValue, 1, MAX_LINES); }
 
 // The engine analyses as it plays: nothing to change.
 static void SetAnalyseMode(const char*) {}

@@ -228,7 +228,7 @@ static void HandleQuit() { ShutDown(); }
 // pondering search into the search for our move, on our clock from now; any
 // other stops it, and the loop thinks afresh.
 static void CheckPonderMove(const Move& move) {
-    if (move.from == engine.ponderMove.from && move.to == engine.ponderMove.to && move.nFlags == engine.ponderMove.nFlags) {
+    if (SameMove(move, engine.ponderMove)) {
         PonderHit();
         if (AskBook()) {
             nEngineCommand = COMMAND_ABORT;

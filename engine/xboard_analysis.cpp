@@ -31,8 +31,7 @@ static bool ForThisPosition() {
 
 static int FindAllowed(const Move& move) {
     for (int i = 0; i < exclusions.allowed.nCount; i++) {
-        const Move& m = exclusions.allowed.moves[i];
-        if (m.from == move.from && m.to == move.to && m.nFlags == move.nFlags) return i;
+        if (SameMove(exclusions.allowed.moves[i], move)) return i;
     }
     return -1;
 }
@@ -131,11 +130,6 @@ void PrintOptionFeatures() {
     printf("feature option=\"%s -check %d\"\n", OPTION_PROTOCOL_MATES, settings.bProtocolMates);
 }
 
-static int ClampValue(const char* szValue, int low, int high) {
-    const int value = atoi(szValue);
-    return value < low ? low : value > high ? high : value;
-}
-
 void HandleOption() {
     // The name runs from after the command word to the "=", the value to the line end.
     char szName[256], szValue[256] = "";
@@ -157,13 +151,13 @@ void HandleOption() {
 
     if (strcmp(szName, OPTION_MULTI_PV) == 0) {
         // A GUI's more and fewer buttons: the analysis shows the new count at once.
-        const int lines = ClampValue(szValue, 1, MAX_LINES);
+        const int lines = ClampedNumber(szValue, 1, MAX_LINES);
         if (lines != nMultiPv && nEngineMode == ENGINE_ANALYZING) nEngineCommand = COMMAND_STOP;
         nMultiPv = lines;
     } else if (strcmp(szName, OPTION_THREADS) == 0) {
         nThreads = ThreadCount(atoi(szValue));
     } else if (strcmp(szName, OPTION_HASH) == 0) {
-        const int megabytes = ClampValue(szValue, MIN_HASH_MB, MAX_HASH_MB);
+        const int megabytes = ClampedNumber(szValue, MIN_HASH_MB, MAX_HASH_MB);
         if (nEngineMode == ENGINE_IDLE)
             ResizeHash(megabytes);
         else
@@ -176,7 +170,7 @@ void HandleOption() {
         snprintf(egtbFolder, sizeof egtbFolder, "%s", szValue);
         RestartTablebases();
     } else if (strcmp(szName, OPTION_EGTB_COMPRESSION) == 0) {
-        nEgtbCompression = ClampValue(szValue, 0, 9);
+        nEgtbCompression = ClampedNumber(szValue, 0, 9);
         RestartTablebases();
     } else if (strcmp(szName, OPTION_MOVER_SCORES) == 0) {
         settings.bMoverScores = atoi(szValue) != 0;

@@ -85,7 +85,7 @@ SearchResult Think(const Game& game, int allDepths) {
     uint16_t all;
     GenerateMoves(game.position, list, all, 0);
     // A list that allows every move, or none of this position's, restricts nothing.
-    const uint16_t count = AllowedRootMoves(game.position, list);
+    const uint16_t count = KeepAllowedRootMoves(list, all);
     if (count == all) rootMoves.nCount = 0;
     nSearchLines = nMultiPv < count ? nMultiPv : count > 0 ? count : 1;
     return Deepen(count, allDepths);

@@ -27,8 +27,7 @@ static void LoadLine(SearchThread& t, const LineState& line) {
 }
 
 static bool SameFirstMove(const PvLine& a, const PvLine& b) {
-    return a.nCount > 0 && b.nCount > 0 && a.moves[0].from == b.moves[0].from && a.moves[0].to == b.moves[0].to &&
-           a.moves[0].nFlags == b.moves[0].nFlags;
+    return a.nCount > 0 && b.nCount > 0 && SameMove(a.moves[0], b.moves[0]);
 }
 
 void StartLines() {

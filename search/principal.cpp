@@ -79,16 +79,15 @@ static uint16_t NarrowRoot(const SearchThread& t, Move list[], uint16_t count) {
     uint16_t kept = 0;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
-        bool allowed = rootMoves.nCount == 0;
-        for (int j = 0; j < rootMoves.nCount && !allowed; j++) allowed = SameMove(rootMoves.moves[j], m.from, m.to, m.nFlags);
-        for (int j = 0; j < t.nExcluded && allowed; j++) allowed = !SameMove(t.excluded[j], m.from, m.to, m.nFlags);
+        bool allowed = RootMoveAllowed(m);
+        for (int j = 0; j < t.nExcluded && allowed; j++) allowed = !SameMove(t.excluded[j], m);
         if (allowed) list[kept++] = m;
     }
     // Nothing left would read as a mate: the front end's list is then no restriction.
     if (kept == 0) return count;
     if (t.nExcluded > 0 && t.savedLine.nCount > 0)
         for (int i = 0; i < kept; i++)
-            if (SameMove(list[i], t.savedLine.moves[0].from, t.savedLine.moves[0].to, t.savedLine.moves[0].nFlags))
+            if (SameMove(list[i], t.savedLine.moves[0]))
                 list[i].nScore += ORDER_HASH_MOVE;
     return kept;
 }
@@ -207,7 +206,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         if (iidLine.nCount > 0) {
             const Move& first = iidLine.moves[0];
             for (int i = 0; i < count; i++)
-                if (SameMove(list[i], first.from, first.to, first.nFlags)) {
+                if (SameMove(list[i], first)) {
                     list[i].nScore += ORDER_IID_MOVE;
                     break;
                 }

@@ -104,17 +104,22 @@ SearchReport MakeReport(int score, int bound) {
     return report;
 }
 
+bool RootMoveAllowed(const Move& move) {
+    if (rootMoves.nCount == 0) return true;
+    for (int i = 0; i < rootMoves.nCount; i++)
+        if (SameMove(rootMoves.moves[i], move)) return true;
+    return false;
+}
+
+uint16_t KeepAllowedRootMoves(Move list[], uint16_t count) {
+    uint16_t kept = 0;
+    for (int i = 0; i < count; i++)
+        if (RootMoveAllowed(list[i])) list[kept++] = list[i];
+    return kept > 0 ? kept : count;
+}
+
 uint16_t AllowedRootMoves(const Position& pos, Move list[]) {
     uint16_t count;
     GenerateMoves(pos, list, count, 0);
-    uint16_t kept = 0;
-    for (int i = 0; i < count; i++)
-        for (int j = 0; j < rootMoves.nCount; j++) {
-            const Move& m = rootMoves.moves[j];
-            if (m.from == list[i].from && m.to == list[i].to && m.nFlags == list[i].nFlags) {
-                list[kept++] = list[i];
-                break;
-            }
-        }
-    return kept > 0 ? kept : count;
+    return KeepAllowedRootMoves(list, count);
 }

@@ -251,6 +251,13 @@ int HelpersRunning();
 // nodes and time now.
 SearchReport MakeReport(int score, int bound);
 
+// The move is one that rootMoves allows (every move when it lists none).
+bool RootMoveAllowed(const Move& move);
+
+// Keeps, in order, the moves of the list that rootMoves allows, all of them
+// when it allows none of them; returns their count.
+uint16_t KeepAllowedRootMoves(Move list[], uint16_t count);
+
 // The legal moves of pos that rootMoves allows, all of them when it allows
 // none of them; returns their count.
 uint16_t AllowedRootMoves(const Position& pos, Move list[]);

@@ -154,16 +154,24 @@ struct EngineRun {
     std::string output;  // read so far and not yet taken as a line
 };
 
+// The launcher's words and the engine program, as execvp takes them.
+struct EngineCommandLine {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    EngineCommandLine(const EngineCommandLine&) = delete;  // argv points into words
+    EngineCommandLine() : words(Launcher()) {
+        words.push_back(EngineProgram());
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+};
+
 // Starts the engine in the directory with pipes for its input and output; or,
 // given a file of commands, with that file for its input and its output thrown away.
 inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& commands = {}) {
     signal(SIGPIPE, SIG_IGN);
     // the whole command line before the fork: the child only swaps descriptors
-    std::vector<std::string> words = Launcher();
-    words.push_back(EngineProgram());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const EngineCommandLine command;
     const bool bPipes = commands.empty();
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (bPipes) {
@@ -193,7 +201,7 @@ inline void StartEngine(EngineRun& run, const fs::path& dir, const fs::path& com
             close(in[1]);
             close(out[0]);
         }
-        execvp(argv[0], argv.data());
+        execvp(command.argv[0], command.argv.data());
         _exit(127);
     }
     if (!bPipes) {
@@ -222,11 +230,7 @@ inline bool TerminalSessionsRun() {
 inline void StartEngineAtTerminal(EngineRun& run, const fs::path& dir) {
 #ifdef __linux__
     signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> words = Launcher();
-    words.push_back(EngineProgram());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const EngineCommandLine command;
     int typist = -1, terminal = -1, out[2] = {-1, -1};
     ASSERT_EQ(openpty(&typist, &terminal, nullptr, nullptr, nullptr), 0);
     termios modes;
@@ -242,7 +246,7 @@ inline void StartEngineAtTerminal(EngineRun& run, const fs::path& dir) {
         dup2(out[1], 1);
         for (int fd : {typist, terminal, out[0], out[1]})
             if (fd > 1) close(fd);
-        execvp(argv[0], argv.data());
+        execvp(command.argv[0], command.argv.data());
         _exit(127);
     }
     close(terminal);

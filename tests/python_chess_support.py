@@ -91,6 +91,46 @@ def check_legal_line(board, pv, where):
         line.push(move)
 
 
+# Positions for analysis: the side to move, castling, en passant, a promotion
+# in the line, and mates for either side (the expected mate distance, else None).
+ANALYSIS_POSITIONS = [
+    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", None),
+    ("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", None),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", None),
+    ("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", None),
+    ("8/P7/8/8/8/8/k6K/8 w - - 0 1", None),
+    ("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1),
+    ("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1),
+]
+
+
+def check_analysis(chess, engine, depth, deeper=False):
+    """Analysis of each position to the depth: a score, a line of legal
+    moves, and the mates found. deeper: the front end stops the analysis only
+    once a line of that depth has come, so a deeper one may end it."""
+    for fen, mate in ANALYSIS_POSITIONS:
+        board = chess.Board(fen)
+        where = f"analyse {fen}:"
+        with deadline(where):
+            info = engine.analyse(board, chess.engine.Limit(depth=depth))
+        reached = info.get("depth", 0)
+        check(reached >= depth if deeper else reached == depth, f"{where} depth {reached}")
+        score = info.get("score")
+        pv = info.get("pv") or []
+        if not check(score is not None, f"{where} no score") or not check(pv, f"{where} no pv"):
+            continue
+        check_legal_line(board, pv, where)
+        relative = score.relative
+        if mate is None:
+            check(not relative.is_mate(), f"{where} unexpected mate score {relative}")
+        else:
+            check(relative == chess.engine.Mate(mate), f"{where} score {relative}, expected mate in {mate}")
+            after = board.copy()
+            after.push(pv[0])
+            check(after.is_checkmate(), f"{where} first pv move {pv[0]} does not mate")
+        print(f"{where} depth {reached} score {relative} pv {' '.join(m.uci() for m in pv)}")
+
+
 def play_game(chess, engines, max_plies=MAX_PLIES):
     """One game, one engine per side, each pondering during the other's turn."""
     board = chess.Board()

@@ -19,8 +19,8 @@ import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_legal_line, deadline, describe_end, failures,
-                                  find_python_chess, play_game, quit_engine, running)
+from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_analysis, check_legal_line, deadline,
+                                  describe_end, failures, find_python_chess, play_game, quit_engine, running)
 
 
 def start_engine(chess, args):
@@ -41,42 +41,6 @@ def check_identity(engine):
         check(hash_option.type == "spin" and hash_option.min is not None and hash_option.max is not None
               and hash_option.min <= 16 <= hash_option.max, f"Hash option is {hash_option}")
     print(f"engine: {name}, {len(engine.options)} options")
-
-
-# Positions for analysis: the side to move, castling, en passant, a promotion
-# in the line, and mates for either side (the expected mate distance, else None).
-ANALYSIS_POSITIONS = [
-    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", None),
-    ("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", None),
-    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", None),
-    ("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", None),
-    ("8/P7/8/8/8/8/k6K/8 w - - 0 1", None),
-    ("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1),
-    ("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1),
-]
-
-
-def check_analysis(chess, engine):
-    for fen, mate in ANALYSIS_POSITIONS:
-        board = chess.Board(fen)
-        with deadline(f"analyse {fen}"):
-            info = engine.analyse(board, chess.engine.Limit(depth=6))
-        where = f"analyse {fen}:"
-        check(info.get("depth") == 6, f"{where} depth {info.get('depth')}")
-        score = info.get("score")
-        pv = info.get("pv") or []
-        if not check(score is not None, f"{where} no score") or not check(pv, f"{where} no pv"):
-            continue
-        check_legal_line(board, pv, where)
-        relative = score.relative
-        if mate is None:
-            check(not relative.is_mate(), f"{where} unexpected mate score {relative}")
-        else:
-            check(relative == chess.engine.Mate(mate), f"{where} score {relative}, expected mate in {mate}")
-            after = board.copy()
-            after.push(pv[0])
-            check(after.is_checkmate(), f"{where} first pv move {pv[0]} does not mate")
-        print(f"{where} depth {info.get('depth')} score {relative} pv {' '.join(m.uci() for m in pv)}")
 
 
 MULTI_PV_FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
@@ -157,7 +121,7 @@ def main():
         check_identity(engine)
         with deadline("configure Hash"):
             engine.configure({"Hash": 16})
-        check_analysis(chess, engine)
+        check_analysis(chess, engine, 6)
         check_several_lines(chess, engine, args)
 
         opponent = start_engine(chess, args)

@@ -21,7 +21,7 @@ import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_legal_line, deadline, describe_end, failures,
+from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_analysis, deadline, describe_end, failures,
                                   find_python_chess, play_game, quit_engine, running)
 
 GAME_PLIES = 60  # enough of a game for pondering, ping and the clock
@@ -41,38 +41,6 @@ def check_identity(engine):
                    "Side_To_Move_Scores", "Mates_As_100000_Plus_Moves"):
         check(option in engine.options, f"option {option!r} not announced")
     print(f"engine: {name}, options {', '.join(engine.options)}")
-
-
-# The side to move, castling, en passant, a promotion, and mates for either
-# side (the mate distance, else None).
-ANALYSIS_POSITIONS = [
-    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", None),
-    ("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", None),
-    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", None),
-    ("8/P7/8/8/8/8/k6K/8 w - - 0 1", None),
-    ("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1),
-    ("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1),
-]
-
-
-def check_analysis(chess, engine):
-    for fen, mate in ANALYSIS_POSITIONS:
-        board = chess.Board(fen)
-        where = f"analyse {fen}:"
-        with deadline(where):
-            info = engine.analyse(board, chess.engine.Limit(depth=5))
-        check(info.get("depth", 0) >= 5, f"{where} depth {info.get('depth')}")
-        score = info.get("score")
-        pv = info.get("pv") or []
-        check_legal_line(board, pv, where)
-        if not check(score is not None, f"{where} no score"):
-            continue
-        relative = score.relative
-        if mate is None:
-            check(not relative.is_mate(), f"{where} unexpected mate score {relative}")
-        else:
-            check(relative == chess.engine.Mate(mate), f"{where} score {relative}, expected mate in {mate}")
-        print(f"{where} depth {info.get('depth')} score {relative} pv {' '.join(m.uci() for m in pv)}")
 
 
 def check_root_moves(chess, engine):
@@ -121,7 +89,7 @@ def main():
         check_identity(engine)
         with deadline("configure"):
             engine.configure(reading)
-        check_analysis(chess, engine)
+        check_analysis(chess, engine, 5, deeper=True)
         check_root_moves(chess, engine)
 
         opponent = start_engine(chess, args)
