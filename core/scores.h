@@ -8,5 +8,11 @@ const int MATE_BOUND = 16383;        // scores of this size or more are mates
 const int INFINITE_SCORE = 32768;    // the widest window is -32768 to 32768
 const int NO_SCORE = 57005;          // no iteration score yet
 
+// The moves to the mate a mate score stands for: n when the side to move
+// mates in n moves, -n when it is mated in n.
+inline int MateInMoves(int score) {
+    return score > 0 ? (MATE_SCORE - score + 1) / 2 : -((MATE_SCORE + score + 1) / 2);
+}
+
 // A score brought into the window [alpha, beta].
 inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }

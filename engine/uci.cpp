@@ -335,9 +335,9 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
     }
     Append(szText, "score ");
     if (score >= MATE_BOUND)
-        snprintf(szPart, sizeof szPart, "mate %d", (MATE_SCORE - score + 1) / 2);
+        snprintf(szPart, sizeof szPart, "mate %d", MateInMoves(score));
     else if (score <= -MATE_BOUND)
-        snprintf(szPart, sizeof szPart, "mate -%d", (MATE_SCORE + score + 1) / 2);
+        snprintf(szPart, sizeof szPart, "mate -%d", -MateInMoves(score));
     else
         snprintf(szPart, sizeof szPart, "cp %d", score);
     Append(szText, szPart);

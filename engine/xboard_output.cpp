@@ -19,8 +19,8 @@ const int PROTOCOL_MATE = 100000;     // a mate in n moves written as 100000 + n
 // The score as the line writes it: centipawns, or a mate in the protocol's form when asked for.
 static int WrittenScore(int score) {
     if (!settings.bProtocolMates) return score;
-    if (score >= MATE_BOUND) return PROTOCOL_MATE + (MATE_SCORE - score + 1) / 2;
-    if (score <= -MATE_BOUND) return -PROTOCOL_MATE - (MATE_SCORE + score + 1) / 2;
+    if (score >= MATE_BOUND) return PROTOCOL_MATE + MateInMoves(score);
+    if (score <= -MATE_BOUND) return -PROTOCOL_MATE + MateInMoves(score);
     return score;
 }
 
