@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
@@ -96,6 +97,22 @@ void RestartTablebases() {
     InitTablebases();
 }
 
+void TellComment(const char* szText) { printf("# %s\n", szText); }
+
+// In the front end's words: a UCI info string, else an xboard comment line.
+static void TellFrontEnd(const char* szText) {
+    if (bUci)
+        printf("info string %s\n", szText);
+    else
+        TellComment(szText);
+}
+
+void RestartSyzygy() {
+    // The helpers probe the tables: they are restarted only between searches.
+    assert(!HelpersRunning());
+    InitSyzygy(TellFrontEnd);
+}
+
 uint32_t PlannedIncrement(double seconds) {
     const double increment = seconds * 900;
     if (!(increment > 0)) return 0;
@@ -109,5 +126,6 @@ void ShutDown() {
     ReleaseHashTables();
     CloseLog();
     CloseTablebases();
+    CloseSyzygy();
     EndProcess(0);
 }

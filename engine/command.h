@@ -50,6 +50,13 @@ void ResizeHash(int megabytes);
 // Starts the tablebases afresh on egtbFolder and nEgtbCompression.
 void RestartTablebases();
 
+// Starts the Syzygy tables afresh on syzygyPath, telling the front end what
+// was found and refused.
+void RestartSyzygy();
+
+// Prints the text as a comment line of the xboard protocol ("# ").
+void TellComment(const char* szText);
+
 // The increment the clock plans with, in ms: nine tenths of the front end's,
 // to the nearest ms, at most what an int holds.
 uint32_t PlannedIncrement(double seconds);

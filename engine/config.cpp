@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/hash.h"
@@ -45,6 +46,18 @@ static void ReadFolder(const char* szText) {
     if (cut) *cut = 0;
 }
 
+// The rest of the line is the path, blanks and all, but for the blanks and
+// line end at its end.
+static void ReadSyzygyPath(const char* szValue) {
+    snprintf(syzygyPath, sizeof syzygyPath, "%s", szValue);
+    size_t length = strlen(syzygyPath);
+    while (length > 0 && (syzygyPath[length - 1] == '\n' || syzygyPath[length - 1] == ' ' ||
+                          syzygyPath[length - 1] == '\t' || syzygyPath[length - 1] == '\r'))
+        syzygyPath[--length] = 0;
+}
+
+static int Clamped(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
 void ResetSettings() {
     bLog = 0;
     settings = EngineSettings{};
@@ -53,6 +66,10 @@ void ResetSettings() {
     nThreads = 1;
     nEgtbCompression = DEFAULT_EGTB_COMPRESSION;
     egtbFolder[0] = 0;
+    syzygyPath[0] = 0;
+    nSyzygyProbeDepth = DEFAULT_SYZYGY_PROBE_DEPTH;
+    bSyzygy50MoveRule = 1;
+    nSyzygyProbeLimit = DEFAULT_SYZYGY_PROBE_LIMIT;
 }
 
 int ThreadCount(int requested) { return requested < 1 ? 1 : requested > MAX_THREADS ? MAX_THREADS : requested; }
@@ -85,6 +102,14 @@ void ReadConfig() {
             nEgtbCompression = ReadInteger(szText + 20);
         else if (KeyMatches(szText, "egtbfolder"))
             ReadFolder(szText);
+        else if (KeyMatches(szText, "syzygypath="))
+            ReadSyzygyPath(szText + 11);
+        else if (KeyMatches(szText, "syzygyprobedepth="))
+            nSyzygyProbeDepth = Clamped(ReadInteger(szText + 17), 1, MAX_SYZYGY_PROBE_DEPTH);
+        else if (KeyMatches(szText, "syzygy50moverule="))
+            bSyzygy50MoveRule = szText[17] != '0';
+        else if (KeyMatches(szText, "syzygyprobelimit="))
+            nSyzygyProbeLimit = Clamped(ReadInteger(szText + 17), 0, MAX_SYZYGY_MEN);
         else if (KeyMatches(szText, "cores="))
             nThreads = ThreadCount(ReadInteger(szText + 6));
         else if (KeyMatches(szText, "smp="))

@@ -6,6 +6,7 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "core/log.h"
+#include "egtb/syzygy.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/search.h"
@@ -60,6 +61,8 @@ const uint32_t BOOK_PLIES = 60;
 int AskBook() {
     bookFrom[0] = 0;
     if (!settings.bOwnBook || game.nStartPly + game.nGameMove >= BOOK_PLIES) return 0;
+    // The tables know better than any book.
+    if (InSyzygyTables(game.position)) return 0;
     char szFen[96];
     ProbeBook(WriteFen(game.position, szFen));
     return bookFrom[0] != 0;

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "engine/command.h"
 #include "engine/config.h"
 #include "engine/console.h"
@@ -30,6 +31,9 @@ void StartUp() {
     if (bLog) OpenLog();
     WriteLog("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n",
              bLog, settings.bKibitz, settings.nResign, nHashEntries, nEgtbCompression, egtbFolder);
+    if (syzygyPath[0])
+        WriteLog("syzygypath=%s, syzygyprobedepth=%d, syzygy50moverule=%d, syzygyprobelimit=%d\n", syzygyPath,
+                 nSyzygyProbeDepth, bSyzygy50MoveRule, nSyzygyProbeLimit);
 
     SetStartSettings();
     DiscardConsoleInput();
@@ -59,6 +63,7 @@ void StartEngine() {
     InitAttackTables();
     InitBook();
     InitTablebases();
+    InitSyzygy(TellComment);
     StartIdle();
     // Input is taken only once everything is ready.
     SetupConsole();
@@ -72,8 +77,11 @@ static void PrintBenchLine(int index, const char* szFen, int score, uint64_t nod
     printf("%2d %-72s score %6d nodes %10" PRIu64 "\n", index, szFen, score, nodes);
 }
 
+static void TellBench(const char* szText) { printf("%s\n", szText); }
+
 void PrintBench() {
     InitAttackTables();
+    if (syzygyPath[0]) InitSyzygy(TellBench);
     uint32_t start = GetTickCount();
     uint64_t nodes = RunBench(nBenchDepth, PrintBenchLine);
     uint32_t elapsed = GetTickCount() - start;

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "engine/command.h"
 #include "engine/config.h"
 #include "engine/console.h"
@@ -50,6 +51,11 @@ static void PrintOptions() {
     printf("option name OwnBook type check default %s\n", settings.bOwnBook ? "true" : "false");
     printf("option name EGTB Folder type string default %s\n", egtbFolder[0] ? egtbFolder : "<empty>");
     printf("option name EGTB Compression type spin default %d min 0 max 9\n", nEgtbCompression);
+    printf("option name SyzygyPath type string default %s\n", syzygyPath[0] ? syzygyPath : "<empty>");
+    printf("option name SyzygyProbeDepth type spin default %d min 1 max %d\n", nSyzygyProbeDepth,
+           MAX_SYZYGY_PROBE_DEPTH);
+    printf("option name Syzygy50MoveRule type check default %s\n", bSyzygy50MoveRule ? "true" : "false");
+    printf("option name SyzygyProbeLimit type spin default %d min 0 max %d\n", nSyzygyProbeLimit, MAX_SYZYGY_MEN);
     printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD);
     printf("option name MultiPV type spin default %d min 1 max %d\n", nMultiPv, MAX_LINES);
     printf("option name UCI_AnalyseMode type check default false\n");
@@ -86,6 +92,22 @@ static void SetEgtbCompression(const char* szValue) {
     RestartTablebases();
 }
 
+static void SetSyzygyPath(const char* szValue) {
+    snprintf(syzygyPath, sizeof syzygyPath, "%s", strcmp(szValue, "<empty>") == 0 ? "" : szValue);
+    RestartSyzygy();
+}
+
+static void SetSyzygyProbeDepth(const char* szValue) {
+    nSyzygyProbeDepth = ClampedNumber(szValue, 1, MAX_SYZYGY_PROBE_DEPTH);
+}
+
+static void SetSyzygy50MoveRule(const char* szValue) { bSyzygy50MoveRule = IsTrue(szValue); }
+
+static void SetSyzygyProbeLimit(const char* szValue) {
+    nSyzygyProbeLimit = ClampedNumber(szValue, 0, MAX_SYZYGY_MEN);
+    LimitSyzygyMen();
+}
+
 static void SetMoveOverhead(const char* szValue) { nMoveOverhead = ClampedNumber(szValue, 0, MAX_MOVE_OVERHEAD); }
 
 static void SetMultiPv(const char* szValue) { nMultiPv = ClampedNumber(szValue, 1, MAX_LINES); }
@@ -107,6 +129,10 @@ static const UciOption uciOptions[] = {
     {"OwnBook", SetOwnBook},
     {"EGTB Folder", SetEgtbFolder},
     {"EGTB Compression", SetEgtbCompression},
+    {"SyzygyPath", SetSyzygyPath},
+    {"SyzygyProbeDepth", SetSyzygyProbeDepth},
+    {"Syzygy50MoveRule", SetSyzygy50MoveRule},
+    {"SyzygyProbeLimit", SetSyzygyProbeLimit},
     {"Move Overhead", SetMoveOverhead},
     {"MultiPV", SetMultiPv},
     {"UCI_AnalyseMode", SetAnalyseMode},
@@ -141,6 +167,7 @@ static void HandleSetoption() {
         return;
     }
     if (nEngineMode != ENGINE_IDLE) {
+        printf("info string option %s not set while searching\n", szName);
         WriteLog("< setoption %s refused while searching\n", szName);
         return;
     }
@@ -346,7 +373,7 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
     snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", report.nNodes,
              report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, HashFull());
     Append(szText, szPart);
-    if (bEgtbFound) {
+    if (bEgtbFound || nSyzygyMen) {
         snprintf(szPart, sizeof szPart, " tbhits %" PRIu64, report.nTbHits);
         Append(szText, szPart);
     }

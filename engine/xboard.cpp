@@ -382,7 +382,7 @@ static const CommandEntry commands[] = {
     {"rating", HandleNotSupported},
     {"edit", HandleNotSupported},
     {"bk", HandleNotSupported},
-    {"egtpath", HandleNotSupported},
+    {"egtpath", HandleEgtpath},
     {"setscore", HandleNotSupported},
     {"lift", HandleNotSupported},
     {"put", HandleNotSupported},

@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "core/log.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "engine/command.h"
 #include "engine/config.h"
 #include "engine/console.h"
@@ -114,6 +115,9 @@ const char OPTION_EGTB_FOLDER[] = "EGTB_Folder";
 const char OPTION_EGTB_COMPRESSION[] = "EGTB_Compression";
 const char OPTION_MOVER_SCORES[] = "Side_To_Move_Scores";
 const char OPTION_PROTOCOL_MATES[] = "Mates_As_100000_Plus_Moves";
+const char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
+const char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
+const char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
 
 void PrintOptionFeatures() {
     printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_MULTI_PV, nMultiPv, MAX_LINES);
@@ -128,6 +132,10 @@ void PrintOptionFeatures() {
     printf("feature option=\"%s -spin %d 0 9\"\n", OPTION_EGTB_COMPRESSION, nEgtbCompression);
     printf("feature option=\"%s -check %d\"\n", OPTION_MOVER_SCORES, settings.bMoverScores);
     printf("feature option=\"%s -check %d\"\n", OPTION_PROTOCOL_MATES, settings.bProtocolMates);
+    printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_SYZYGY_PROBE_DEPTH, nSyzygyProbeDepth,
+           MAX_SYZYGY_PROBE_DEPTH);
+    printf("feature option=\"%s -check %d\"\n", OPTION_SYZYGY_50_MOVE_RULE, bSyzygy50MoveRule);
+    printf("feature option=\"%s -spin %d 0 %d\"\n", OPTION_SYZYGY_PROBE_LIMIT, nSyzygyProbeLimit, MAX_SYZYGY_MEN);
 }
 
 void HandleOption() {
@@ -172,6 +180,13 @@ void HandleOption() {
     } else if (strcmp(szName, OPTION_EGTB_COMPRESSION) == 0) {
         nEgtbCompression = ClampedNumber(szValue, 0, 9);
         RestartTablebases();
+    } else if (strcmp(szName, OPTION_SYZYGY_PROBE_DEPTH) == 0) {
+        nSyzygyProbeDepth = ClampedNumber(szValue, 1, MAX_SYZYGY_PROBE_DEPTH);
+    } else if (strcmp(szName, OPTION_SYZYGY_50_MOVE_RULE) == 0) {
+        bSyzygy50MoveRule = atoi(szValue) != 0;
+    } else if (strcmp(szName, OPTION_SYZYGY_PROBE_LIMIT) == 0) {
+        nSyzygyProbeLimit = ClampedNumber(szValue, 0, MAX_SYZYGY_MEN);
+        LimitSyzygyMen();
     } else if (strcmp(szName, OPTION_MOVER_SCORES) == 0) {
         settings.bMoverScores = atoi(szValue) != 0;
     } else if (strcmp(szName, OPTION_PROTOCOL_MATES) == 0) {
@@ -182,4 +197,41 @@ void HandleOption() {
         return;
     }
     WriteLog("< Finished option %s=%s\n", szName, szValue);
+}
+
+void HandleEgtpath() {
+    // egtpath KIND PATH: the path is the rest of the line, blanks and all.
+    char szKind[32] = "", szPath[SYZYGY_PATH_SIZE] = "";
+    const char* p = strstr(szLine, szCommand) + strlen(szCommand);
+    while (*p == ' ' || *p == '\t') p++;
+    size_t length = strcspn(p, " \t\r\n");
+    snprintf(szKind, sizeof szKind, "%.*s", (int)length, p);
+    p += length;
+    while (*p == ' ' || *p == '\t') p++;
+    snprintf(szPath, sizeof szPath, "%s", p);
+    length = strcspn(szPath, "\r\n");
+    while (length > 0 && (szPath[length - 1] == ' ' || szPath[length - 1] == '\t')) length--;
+    szPath[length] = 0;
+
+    const bool syzygy = strcmp(szKind, "syzygy") == 0;
+    if (!syzygy && strcmp(szKind, "gaviota") != 0) {
+        printf("Error (unknown tablebase kind): %s\n", szKind);
+        WriteLog("< egtpath %s unknown\n", szKind);
+        return;
+    }
+    // The helpers probe the tables: a search stops first, and an analysis
+    // starts again with the new ones.
+    if (DeferToLoop(COMMAND_STOP)) return;
+    engine.bCommandPending = 0;
+    if (syzygy) {
+        snprintf(syzygyPath, sizeof syzygyPath, "%s", szPath);
+        RestartSyzygy();
+    } else if (strlen(szPath) >= sizeof egtbFolder) {
+        printf("# Gaviota folder too long, keeping %s\n", egtbFolder);
+        return;
+    } else {
+        snprintf(egtbFolder, sizeof egtbFolder, "%s", szPath);
+        RestartTablebases();
+    }
+    WriteLog("< Finished egtpath %s %s\n", szKind, szPath);
 }

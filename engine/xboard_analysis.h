@@ -22,3 +22,6 @@ void PrintOptionFeatures();
 
 // option NAME=VALUE, or option NAME for a button.
 void HandleOption();
+
+// egtpath syzygy PATH, egtpath gaviota PATH: the tablebases start afresh there.
+void HandleEgtpath();

@@ -33,6 +33,7 @@ void HandleProtover() {
         printf("feature variants=\"normal\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
         printf("feature exclude=1\n");
+        printf("feature egt=\"syzygy,gaviota\"\n");
         PrintOptionFeatures();
         if (settings.bSmpFeatures) printf("feature smp=1 memory=1\n");
         printf("feature done=1\n");

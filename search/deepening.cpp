@@ -1,7 +1,10 @@
 #include "search/deepening.h"
 
+#include <cinttypes>
+
 #include "board/movegen.h"
 #include "core/log.h"
+#include "egtb/syzygy.h"
 #include "core/platform.h"
 #include "search/lines.h"
 #include "search/root.h"
@@ -85,8 +88,19 @@ SearchResult Think(const Game& game, int allDepths) {
     uint16_t all;
     GenerateMoves(game.position, list, all, 0);
     // A list that allows every move, or none of this position's, restricts nothing.
-    const uint16_t count = KeepAllowedRootMoves(list, all);
+    uint16_t count = KeepAllowedRootMoves(list, all);
     if (count == all) rootMoves.nCount = 0;
+    // A root in the Syzygy tables: only the moves that keep its outcome.
+    const uint16_t allowed = count;
+    count = KeepSyzygyRootMoves(game.position, list, count);
+    if (count < allowed) {
+        rootMoves.nCount = count;
+        for (int i = 0; i < count; i++) rootMoves.moves[i] = list[i];
+    }
     nSearchLines = nMultiPv < count ? nMultiPv : count > 0 ? count : 1;
-    return Deepen(count, allDepths);
+    if (syzygyRoot.bActive) WriteLog("root in the Syzygy tables: %u of %u moves keep its outcome\n", count, allowed);
+    const SearchResult result = Deepen(count, allDepths);
+    const uint64_t hits = TotalTbHits();
+    if (hits) WriteLog("tablebase hits: %" PRIu64 "\n", hits);
+    return result;
 }

@@ -101,6 +101,7 @@ void ReportLines() {
         report.nSelDepth = line.nSelDepth;
         report.nLine = k + 1;
         report.line = &line.rootLine;
+        ShowTablebaseScore(report);
         reportHook(report);
     }
 }

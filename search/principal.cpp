@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/quiesce.h"
@@ -27,6 +28,27 @@ static bool Repeats(const SearchThread& t, uint64_t sig) {
     for (int i = t.nPathLength - 3; i >= 0; i -= 2)
         if (t.searchPath[i].sigAfter == sig) return true;
     return sig == searchRoot.startSig;
+}
+
+// A tablebase answer as a score and the bound it is: a win scores the plies
+// to it less than TB_WIN_SCORE and is a lower bound, as the search may still
+// find a mate; a loss the other way round. Where the 50-move rule counts, a
+// win it spoils is a draw, and so is a loss it saves.
+const int TABLEBASE_DEPTH_BONUS = 6;  // a stored answer stands for a deeper search than the node's
+
+static void TablebaseScore(const SearchThread& t, int outcome, int& v, int& bound) {
+    if (bSyzygy50MoveRule && (outcome == TB_CURSED_WIN_OUTCOME || outcome == TB_BLESSED_LOSS_OUTCOME))
+        outcome = TB_DRAW_OUTCOME;
+    if (outcome > TB_DRAW_OUTCOME) {
+        v = TB_WIN_SCORE - t.nPly;
+        bound = HASH_LOWER;
+    } else if (outcome < TB_DRAW_OUTCOME) {
+        v = t.nPly - TB_WIN_SCORE;
+        bound = HASH_UPPER;
+    } else {
+        v = 0;
+        bound = HASH_EXACT;
+    }
 }
 
 static bool HasLegalMove(const Position& pos) {
@@ -137,6 +159,31 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
                 t.nTbHits.store(t.nTbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
                 int v = r > 1 ? r - t.nPly : r < 0 ? r + t.nPly : 0;
                 return ClampToWindow(v, alpha, beta);
+            }
+        }
+        if (nSyzygyMen && pos.nFifty == 0 && depth >= nSyzygyProbeDepth && pos.pieces <= nSyzygyMen) {
+            int outcome;
+            if (ProbeSyzygyWdl(pos, outcome)) {
+                t.nTbHits.store(t.nTbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+                int v, bound;
+                TablebaseScore(t, outcome, v, bound);
+                // A win is at least a win, a mate the search may find is more:
+                // it cuts only where it reaches beta, a loss only below alpha.
+                // The bound a table entry keeps holds at every ply.
+                if (bound == HASH_EXACT || (bound == HASH_LOWER && v >= beta) || (bound == HASH_UPPER && v <= alpha)) {
+                    const int stored = bound == HASH_LOWER ? TB_WIN_SCORE - MAX_PLY
+                                     : bound == HASH_UPPER ? MAX_PLY - TB_WIN_SCORE : v;
+                    const int storedDepth = depth + TABLEBASE_DEPTH_BONUS < MAX_PLY ? depth + TABLEBASE_DEPTH_BONUS : MAX_PLY;
+                    StoreHash(pos.sig, storedDepth, t.nPly, stored, bound, nullptr, t.counters);
+                    return ClampToWindow(v, alpha, beta);
+                }
+                // Otherwise the search looks for a mate only: what it finds
+                // short of one is the tables' score. A win raises alpha to
+                // it, a loss lowers beta to it.
+                if (bound == HASH_LOWER)
+                    alpha = v;
+                else
+                    beta = v;
             }
         }
         if (t.nPly == MAX_PLY) return Evaluate(pos, alpha, beta, t.evalCounters);

@@ -3,6 +3,7 @@
 #include "core/platform.h"
 #include "board/movegen.h"
 #include "egtb/egtb.h"
+#include "egtb/syzygy.h"
 #include "search/principal.h"
 #include "search/search.h"
 
@@ -101,7 +102,18 @@ SearchReport MakeReport(int score, int bound) {
     report.nTbHits = TotalTbHits();
     report.nElapsed = GetTickCount() - (uint32_t)limits.nStartTime;
     report.line = &mainThread.rootLine;
+    ShowTablebaseScore(report);
     return report;
+}
+
+void ShowTablebaseScore(SearchReport& report) {
+    // A mate the search has seen says more than the tables' outcome.
+    int score;
+    if (report.line->nCount == 0 || report.nScore >= MATE_BOUND || report.nScore <= -MATE_BOUND ||
+        !SyzygyRootScore(report.line->moves[0], score))
+        return;
+    report.nScore = score;
+    report.nBound = BOUND_EXACT;
 }
 
 bool RootMoveAllowed(const Move& move) {

@@ -251,6 +251,10 @@ int HelpersRunning();
 // nodes and time now.
 SearchReport MakeReport(int score, int bound);
 
+// A root in the Syzygy tables: the report's line is shown with the score of
+// its first move's outcome, unless the search has seen a mate.
+void ShowTablebaseScore(SearchReport& report);
+
 // The move is one that rootMoves allows (every move when it lists none).
 bool RootMoveAllowed(const Move& move);
 

@@ -1,6 +1,7 @@
 // What a GUI's analysis and engine dialog ask of the program: ping, exclude
 // and include, the option features, several lines, in xboard mode and
 // under UCI, driven through pipes.
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +207,37 @@ TEST(AnalysisConsole, BookOption) {
         EXPECT_EQ(Thoughts(lines).empty(), book == 1);
     }
     EXPECT_EQ(engine.Quit(), 0);
+}
+
+// egtpath: the Syzygy tables found are told as a comment, an analysis of a
+// root in them shows their outcome and the one move that keeps it; an unknown
+// kind of tables is refused. The settings file's path works the same way.
+TEST(AnalysisConsole, SyzygyTablesThroughEgtpath) {
+    const std::string tables = VARDENO_SOURCE_DIR "/../shared/syzygy";
+    if (!std::filesystem::is_directory(tables)) GTEST_SKIP() << "no Syzygy tables at " << tables;
+    // Only Kg8 holds the draw; the tables say 0.
+    const std::string onlyDraw = "7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1";
+    FrontEnd engine(NO_SETTINGS);
+    std::vector<std::string> lines = SendAndSync(engine, "force\npost\negtpath syzygy " + tables + "\n", 1);
+    EXPECT_EQ(lines.front(), "# found 35 Syzygy tables, up to 4 men");
+    EXPECT_EQ(SendAndSync(engine, "egtpath nalimov /tb\n", 2).front(), "Error (unknown tablebase kind): nalimov");
+    EXPECT_EQ(SendAndSync(engine, "egtpath gaviota /usr/share/gaviotatb/gtb4\n", 3).size(), 1u);
+    engine.Send("setboard " + onlyDraw + "\nanalyze\n");
+    std::vector<ThinkingLine> thoughts = Thoughts(ReadToDepth(engine, 6));
+    ASSERT_FALSE(thoughts.empty());
+    for (const ThinkingLine& t : thoughts) {
+        EXPECT_EQ(t.first, "h8g8");
+        EXPECT_EQ(t.nScore, 0);
+    }
+    SendAndSync(engine, "exit\n", 4);
+    EXPECT_EQ(engine.Quit(), 0);
+
+    FrontEnd configured({.settings = "syzygypath=" + tables + "\n"});
+    SendAndSync(configured, "force\npost\nsetboard " + onlyDraw + "\nsd 5\n", 1);
+    configured.Send("go\n");
+    lines = configured.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
+    EXPECT_EQ(lines.back(), "move h8g8");
+    EXPECT_EQ(configured.Quit(), 0);
 }
 
 }  // namespace

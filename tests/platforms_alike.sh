@@ -2,7 +2,9 @@
 # Shows that a build of the engine behaves like the Linux 64-bit one. Both
 # programs read the same command file (xboard mode: perft and divide counts,
 # static evaluations, fixed-depth searches with thinking output in a
-# middlegame, a mate and a pawn ending, with the opponent's replies), and
+# middlegame, a mate and a pawn ending, with the opponent's replies, and a
+# root in the Syzygy tables where VARDENO_SYZYGY names them, by default the
+# shared set beside the project), and
 # their outputs must be the same once the only things that may differ are
 # set aside: the 32 or 64 of the version text and banner, the time and speed
 # of the thinking lines, the time of perft, and the carriage returns of a
@@ -70,6 +72,14 @@ platform=linux
 # reference check below says so.
 waits() { printf '\n%.0s' $(seq 150); }
 SEARCHES=6  # the gos and the replies below
+tables=${VARDENO_SYZYGY:-$here/../../shared/syzygy}
+if [ -d "$tables" ]; then
+    tables=$(realpath "$tables")
+    SEARCHES=7
+else
+    echo "no Syzygy tables at $tables: the session leaves them out"
+    tables=
+fi
 commands() {
     cat <<'EOF'
 xboard
@@ -110,6 +120,12 @@ EOF
     waits
     echo a7b7
     waits
+    # A draw only one move holds, the tables' score and move.
+    if [ -n "$tables" ]; then
+        echo "egtpath syzygy $tables"
+        printf '%s\n' "setboard 7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1" "sd 6" go
+        waits
+    fi
     echo perft 3
 }
 # Each folder gets the session with and without quit; a Windows program
@@ -170,6 +186,10 @@ moves=$(grep -c '^move ' "$work/reference.out")
 tail -n 1 "$work/reference.out" | grep -q '^perft 3 = ' || fail "the reference did not answer the last command"
 if grep -E 'not handled|Illegal|Error' "$work/reference.out"; then fail "the reference refused a command"; fi
 grep -q "^1-0 {Checkmate}" "$work/reference.out" || fail "the reference announced no mate"
+if [ -n "$tables" ]; then
+    grep -q "^# found 35 Syzygy tables, up to 4 men$" "$work/reference.out" || fail "the reference found no Syzygy tables"
+    grep -q "^move h8g8$" "$work/reference.out" || fail "the reference did not hold the tables' draw"
+fi
 [ $status -eq 0 ] || { cat "$work/reference.out"; wait $bench_run; exit 1; }
 
 # The session without quit: every command answered, then the end of input ends it.

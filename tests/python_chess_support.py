@@ -68,6 +68,16 @@ class Lines(logging.Handler):
             self.received.append(text.split(": >> ", 1)[1])
 
 
+# What python-chess notes about the engine's xboard output and goes on from:
+# the features reuse=0 and sigterm=0, which it rejects, the answer to "." (a
+# status request it sends as it ends an analysis), the empty line before a
+# move, and the line of a pondering search that has reached its last depth (in
+# a perpetual check, say) and waits for the opponent's move. Any other warning
+# is a fault.
+XBOARD_EXPECTED_WARNINGS = ("Rejecting feature reuse=0", "Rejecting feature sigterm=0",
+                            "'update command not implemented'", "Unexpected engine output: ''",
+                            "'<max search depth reached ... waiting for command>'")
+
 failures = []
 
 

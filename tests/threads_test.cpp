@@ -2,10 +2,15 @@
 // same answers as one thread where the answer is forced, and nothing left
 // behind that a later one-thread search would notice.
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/platform.h"
+#include "core/scores.h"
+#include "egtb/syzygy.h"
 #include "search/bench.h"
 #include "search/search.h"
 #include "tests/search_fixture.h"
@@ -86,6 +91,28 @@ TEST_F(ThreadsSearch, OneThreadBenchUnchangedAfterwards) {
         RunWithLargeStack(Bench);
         EXPECT_EQ(nodes, before);
     }
+}
+
+// Helpers probe the Syzygy tables beside the main thread: the tables open
+// their files as the first probe of each needs them, under the library's own
+// lock. Five men a capture from a won ending, and a root the tables hold.
+TEST_F(ThreadsSearch, HelpersProbeTheSyzygyTables) {
+    const std::string tables = VARDENO_SOURCE_DIR "/../shared/syzygy";
+    if (!std::filesystem::is_directory(tables)) GTEST_SKIP() << "no Syzygy tables at " << tables;
+    snprintf(syzygyPath, sizeof syzygyPath, "%s", tables.c_str());
+    for (int threads : THREAD_COUNTS) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        InitSyzygy(nullptr);  // every file closed again, so that the threads open them
+        nThreads = threads;
+        EXPECT_GT(SearchFen("4k3/8/8/8/3r4/8/3Q4/R3K3 w - - 0 1", 7), TB_WIN_BOUND);
+        EXPECT_EQ(MoveText(bestMove), "d2d4");
+        EXPECT_GT(TotalTbHits(), 0u);
+        SearchFen("7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1", 7);
+        EXPECT_EQ(MoveText(bestMove), "h8g8");
+        EXPECT_FALSE(HelpersRunning());
+    }
+    CloseSyzygy();
+    syzygyPath[0] = 0;
 }
 
 }  // namespace

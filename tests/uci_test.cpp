@@ -1,6 +1,8 @@
 // The engine program under UCI, driven through pipes as a UCI front end would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -54,6 +56,10 @@ const std::vector<std::string> HANDSHAKE = {
     "option name OwnBook type check default true",
     "option name EGTB Folder type string default <empty>",
     "option name EGTB Compression type spin default 4 min 0 max 9",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name Move Overhead type spin default 50 min 0 max 5000",
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name UCI_AnalyseMode type check default false",
@@ -441,6 +447,61 @@ TEST(Uci, Options) {
     engine.Send("setoption name OwnBook value false\n");
     lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
     EXPECT_FALSE(Infos(lines).empty());
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// The Syzygy tables: the path is answered with what was found, a root in the
+// tables shows their outcome and plays the move that keeps it, and a path
+// that leads nowhere is said and changes nothing else.
+TEST(Uci, SyzygyTables) {
+    const std::string tables = VARDENO_SOURCE_DIR "/../shared/syzygy";
+    if (!std::filesystem::is_directory(tables)) GTEST_SKIP() << "no Syzygy tables at " << tables;
+    UciEngine engine;
+    engine.Send("setoption name SyzygyPath value " + tables + "\nsetoption name SyzygyProbeDepth value 2\n"
+                "setoption name Syzygy50MoveRule value true\nsetoption name SyzygyProbeLimit value 7\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"),
+              (std::vector<std::string>{"info string found 35 Syzygy tables, up to 4 men", "readyok"}));
+
+    struct RootCase {
+        const char* szFen;
+        const char* szBest;  // the one move that keeps the outcome; "" for any
+        int nLow, nHigh;     // the last score
+    } cases[] = {
+        {"7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1", "h8g8", 0, 0},
+        {"8/8/8/8/2kr4/K7/8/Q7 w - - 0 1", "", 15000, 16382},
+        {"8/8/8/2k5/5R2/8/K7/8 b - - 0 1", "", -16382, -15000},
+    };
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.szFen);
+        const std::vector<std::string> lines = engine.Search("position fen " + std::string(c.szFen) + "\ngo depth 6\n");
+        ExpectLegalBestMove(lines.back(), PositionOf(c.szFen));
+        if (*c.szBest) EXPECT_EQ(BestMove(lines.back()), c.szBest);
+        const std::vector<InfoLine> infos = Infos(lines);
+        ASSERT_FALSE(infos.empty());
+        EXPECT_EQ(infos.back().scoreKind, "cp");
+        EXPECT_GE(infos.back().nScore, c.nLow);
+        EXPECT_LE(infos.back().nScore, c.nHigh);
+    }
+
+    // Five men, a capture away from a won ending: the search counts its probes.
+    std::vector<std::string> lines = engine.Search("position fen 4k3/8/8/8/3r4/8/3Q4/R3K3 w - - 0 1\ngo depth 5\n");
+    EXPECT_EQ(BestMove(lines.back()), "d2d4");
+    EXPECT_NE(lines[lines.size() - 2].find(" tbhits "), std::string::npos) << lines[lines.size() - 2];
+
+    // A path set while a search runs waits; one that leads nowhere is said.
+    engine.Send("position fen 7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1\ngo infinite\n");
+    engine.Send("setoption name SyzygyPath value /nowhere\nstop\n");
+    lines = engine.ReadThrough("bestmove");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "info string option SyzygyPath not set while searching"),
+              lines.end());
+    EXPECT_EQ(BestMove(lines.back()), "h8g8");
+    engine.Send("setoption name SyzygyPath value /nowhere\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"),
+              (std::vector<std::string>{"info string Syzygy folder /nowhere not found",
+                                        "info string found no Syzygy tables in /nowhere", "readyok"}));
+    lines = engine.Search("position fen 8/8/8/8/2kr4/K7/8/Q7 w - - 0 1\ngo depth 4\n");
+    ExpectLegalBestMove(lines.back(), PositionOf("8/8/8/8/2kr4/K7/8/Q7 w - - 0 1"));
+    EXPECT_LT(Infos(lines).back().nScore, 15000);
     EXPECT_EQ(engine.Quit(), 0);
 }
 

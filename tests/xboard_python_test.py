@@ -21,8 +21,8 @@ import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_analysis, deadline, describe_end, failures,
-                                  find_python_chess, play_game, quit_engine, running)
+from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, Lines, check, check_analysis, deadline,
+                                  describe_end, failures, find_python_chess, play_game, quit_engine, running)
 
 GAME_PLIES = 60  # enough of a game for pondering, ping and the clock
 
@@ -115,16 +115,9 @@ def main():
     print(f"sent ping {len(pings)} times, hard {hard} times; received pong {len(pongs)} times")
     check(pings and sorted(pings) == sorted(pongs), f"pings {pings} answered by pongs {pongs}")
     check(hard > 0, "the game never asked for pondering")
-    # What python-chess notes and goes on from: the engine's features reuse=0
-    # and sigterm=0, which it rejects, the engine's answer to "." (a status
-    # request it sends as it ends an analysis), the empty line before a move,
-    # and the line of a pondering search that has reached its last depth (in a
-    # perpetual check, say) and waits for the opponent's move. Anything else
-    # is a fault.
-    expected = ("Rejecting feature reuse=0", "Rejecting feature sigterm=0", "'update command not implemented'",
-                "Unexpected engine output: ''", "'<max search depth reached ... waiting for command>'")
+    # What python-chess notes and goes on from is expected; anything else is a fault.
     for warning in lines.warnings:
-        if not warning.endswith(expected):
+        if not warning.endswith(XBOARD_EXPECTED_WARNINGS):
             check(False, f"python-chess warned: {warning}")
     print(f"took {time.monotonic() - started:.1f} s")
 

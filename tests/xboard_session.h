@@ -26,7 +26,8 @@ inline const std::string FEATURES_BEFORE =
     "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
     "feature variants=\"normal\"\n"
     "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
-    "feature exclude=1\n";
+    "feature exclude=1\n"
+    "feature egt=\"syzygy,gaviota\"\n";
 
 // The settings a GUI's engine dialog shows; threads and hash only where
 // xboard's own cores and memory are not announced (smp=1).
@@ -39,7 +40,10 @@ inline std::string OptionFeatures(bool smp) {
            "feature option=\"EGTB_Folder -path \"\n"
            "feature option=\"EGTB_Compression -spin 4 0 9\"\n"
            "feature option=\"Side_To_Move_Scores -check 0\"\n"
-           "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n";
+           "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n"
+           "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
+           "feature option=\"Syzygy50MoveRule -check 1\"\n"
+           "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n";
 }
 
 // A search that has reached its depth limit waits with this line.
