@@ -81,6 +81,25 @@ XBOARD_EXPECTED_WARNINGS = ("Rejecting feature reuse=0", "Rejecting feature sigt
 failures = []
 
 
+def watch_python_chess():
+    """Starts keeping what python-chess logs about the engines it drives."""
+    lines = Lines()
+    log = logging.getLogger("chess.engine")
+    log.setLevel(logging.DEBUG)
+    log.addHandler(lines)
+    return lines
+
+
+def verdict(started):
+    """Prints how long the test took and how it ended; its exit status."""
+    print(f"took {time.monotonic() - started:.1f} s")
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("ok")
+    return 0
+
+
 def check(condition, message):
     if not condition:
         failures.append(message)

@@ -21,13 +21,12 @@ the repository. Without it or the tables the test exits with SKIP_CODE.
 Usage: syzygy_python_test.py --engine <program> --run-dir <dir> --tables <folder>
 """
 import argparse
-import logging
 import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, Lines, check, check_legal_line,
-                                  deadline, failures, find_python_chess, quit_engine, running)
+from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, check, check_legal_line, deadline,
+                                  find_python_chess, quit_engine, running, verdict, watch_python_chess)
 
 TABLES_FOUND = "found 35 Syzygy tables, up to 4 men"  # what the 3- and 4-men set gives
 MISSING_FOLDER = "/nonexistent/syzygy"
@@ -328,10 +327,7 @@ def main():
     import chess.engine
     import chess.syzygy
 
-    lines = Lines()
-    chess_log = logging.getLogger("chess.engine")
-    chess_log.setLevel(logging.DEBUG)
-    chess_log.addHandler(lines)
+    lines = watch_python_chess()
 
     started = time.monotonic()
     games = []
@@ -353,13 +349,7 @@ def main():
     print("games against the perfect defender:")
     for game in games:
         print(f"  {game}")
-    print(f"took {time.monotonic() - started:.1f} s")
-
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("ok")
-    return 0
+    return verdict(started)
 
 
 if __name__ == "__main__":

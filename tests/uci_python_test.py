@@ -14,13 +14,13 @@ the repository. Without it the test prints why and exits with SKIP_CODE.
 Usage: uci_python_test.py --engine <program> --run-dir <dir>
 """
 import argparse
-import logging
 import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, Lines, check, check_analysis, check_legal_line, deadline,
-                                  describe_end, failures, find_python_chess, play_game, quit_engine, running)
+from python_chess_support import (SKIP_CODE, Hang, check, check_analysis, check_legal_line, deadline, describe_end,
+                                  find_python_chess, play_game, quit_engine, running, verdict,
+                                  watch_python_chess)
 
 
 def start_engine(chess, args):
@@ -110,10 +110,7 @@ def main():
     import chess
     import chess.engine
 
-    lines = Lines()
-    chess_log = logging.getLogger("chess.engine")
-    chess_log.setLevel(logging.DEBUG)
-    chess_log.addHandler(lines)
+    lines = watch_python_chess()
 
     started = time.monotonic()
     try:
@@ -149,13 +146,7 @@ def main():
     check(hits + stops > 0, "no ponder search was ended by ponderhit or stop")
     for warning in lines.warnings:
         check(False, f"python-chess warned: {warning}")
-    print(f"took {time.monotonic() - started:.1f} s")
-
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("ok")
-    return 0
+    return verdict(started)
 
 
 if __name__ == "__main__":

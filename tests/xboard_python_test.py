@@ -16,13 +16,13 @@ the repository. Without it the test prints why and exits with SKIP_CODE.
 Usage: xboard_python_test.py --engine <program> --run-dir <dir>
 """
 import argparse
-import logging
 import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, Lines, check, check_analysis, deadline,
-                                  describe_end, failures, find_python_chess, play_game, quit_engine, running)
+from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, check, check_analysis, deadline,
+                                  describe_end, find_python_chess, play_game, quit_engine, running, verdict,
+                                  watch_python_chess)
 
 GAME_PLIES = 60  # enough of a game for pondering, ping and the clock
 
@@ -75,10 +75,7 @@ def main():
     import chess
     import chess.engine
 
-    lines = Lines()
-    chess_log = logging.getLogger("chess.engine")
-    chess_log.setLevel(logging.DEBUG)
-    chess_log.addHandler(lines)
+    lines = watch_python_chess()
 
     # python-chess reads a thinking line's score as the side to move's and a
     # mate as 100000 + moves: the two options say so to the engine.
@@ -119,13 +116,7 @@ def main():
     for warning in lines.warnings:
         if not warning.endswith(XBOARD_EXPECTED_WARNINGS):
             check(False, f"python-chess warned: {warning}")
-    print(f"took {time.monotonic() - started:.1f} s")
-
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("ok")
-    return 0
+    return verdict(started)
 
 
 if __name__ == "__main__":
