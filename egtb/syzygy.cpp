@@ -83,9 +83,11 @@ static std::vector<TableFile> FindTableFiles(const std::vector<std::string>& fol
     std::vector<TableFile> files;
     char szText[1200];
     for (const std::string& folder : folders) {
+        // xboard takes a line that says "not found" for a refused command,
+        // and stops reading the analysis: the words here avoid it.
         std::error_code error;
         if (!fs::is_directory(fs::path(folder), error)) {
-            snprintf(szText, sizeof szText, "Syzygy folder %s not found", folder.c_str());
+            snprintf(szText, sizeof szText, "Syzygy folder %s does not exist", folder.c_str());
             Tell(tell, szText);
             continue;
         }
@@ -131,10 +133,11 @@ void InitSyzygy(void (*tell)(const char*)) {
     if (tables == 0)
         snprintf(szText, sizeof szText, "found no Syzygy tables in %s", syzygyPath);
     else if (withDistance < tables)
-        snprintf(szText, sizeof szText, "found %u Syzygy tables, up to %u men, %u of them with distances", tables,
-                 largest, withDistance);
+        snprintf(szText, sizeof szText, "found %u Syzygy table%s, up to %u men, %u with distances", tables,
+                 tables == 1 ? "" : "s", largest, withDistance);
     else
-        snprintf(szText, sizeof szText, "found %u Syzygy tables, up to %u men", tables, largest);
+        snprintf(szText, sizeof szText, "found %u Syzygy table%s, up to %u men", tables, tables == 1 ? "" : "s",
+                 largest);
     Tell(tell, szText);
 }
 

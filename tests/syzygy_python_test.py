@@ -203,7 +203,7 @@ def check_paths(chess, engine, lines, folder):
     checks probe came through the list. The words are read from the lines a
     search brings in: python-chess warns of any line that answers isready."""
     found = f"info string {TABLES_FOUND}"
-    missing = f"info string Syzygy folder {MISSING_FOLDER} not found"
+    missing = f"info string Syzygy folder {MISSING_FOLDER} does not exist"
     what, fen, _, only = ROOT_CASES[3]
     for path, expected, move in ((str(folder), [found], only),
                                  (MISSING_FOLDER, [missing], None),

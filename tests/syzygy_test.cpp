@@ -260,7 +260,7 @@ struct TableFolder {
 TEST_F(SyzygySearch, BadPathsAndDamagedFilesAreRefused) {
     const std::string missing = (fs::temp_directory_path() / "vardeno-no-such-folder").string();
     StartSyzygy(missing);
-    EXPECT_EQ(Told(), "Syzygy folder " + missing + " not found\nfound no Syzygy tables in " + missing + "\n");
+    EXPECT_EQ(Told(), "Syzygy folder " + missing + " does not exist\nfound no Syzygy tables in " + missing + "\n");
     EXPECT_EQ(nSyzygyMen, 0);
 
     TableFolder empty("vardeno-syzygy-empty");
@@ -278,7 +278,7 @@ TEST_F(SyzygySearch, BadPathsAndDamagedFilesAreRefused) {
         << all;
     EXPECT_NE(all.find("Syzygy file " + (damaged.folder / "KQvK.rtbz").string() + " refused ("), std::string::npos)
         << all;
-    EXPECT_NE(all.find("found 1 Syzygy tables, up to 3 men, 0 of them with distances"), std::string::npos) << all;
+    EXPECT_NE(all.find("found 1 Syzygy table, up to 3 men, 0 with distances"), std::string::npos) << all;
     int outcome, dtz;
     EXPECT_FALSE(ProbeSyzygyWdl(PositionOf("8/8/8/2k5/5R2/8/K7/8 w - - 0 1"), outcome));
     const Position queen = PositionOf("8/8/8/2k5/5Q2/8/K7/8 w - - 0 1");

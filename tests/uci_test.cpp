@@ -497,7 +497,7 @@ TEST(Uci, SyzygyTables) {
     EXPECT_EQ(BestMove(lines.back()), "h8g8");
     engine.Send("setoption name SyzygyPath value /nowhere\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok"),
-              (std::vector<std::string>{"info string Syzygy folder /nowhere not found",
+              (std::vector<std::string>{"info string Syzygy folder /nowhere does not exist",
                                         "info string found no Syzygy tables in /nowhere", "readyok"}));
     lines = engine.Search("position fen 8/8/8/8/2kr4/K7/8/Q7 w - - 0 1\ngo depth 4\n");
     ExpectLegalBestMove(lines.back(), PositionOf("8/8/8/8/2kr4/K7/8/Q7 w - - 0 1"));
