@@ -56,7 +56,14 @@ struct Position {
     int32_t pieces;           // pieces on the board, kings included
     int32_t twWhite;          // White's wood: pieceValue over all but the king
     int32_t twBlack;
+    // The square of the rook each castling right castles with, by right:
+    // White's king side, queen side, Black's king side, queen side. The
+    // corners in standard chess; any square between in Chess960.
+    uint8_t castleRook[4];
 };
+
+// The index of a castling right (CASTLE_*) in castleRook.
+inline int CastleIndex(int right) { return __builtin_ctz((unsigned)right); }
 
 struct Move {
     uint64_t sigAfter;        // sig after the move; filled where the move is recorded

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/keys.h"
 
 static const char PIECE_LETTERS[] = "KQRBNP";
@@ -33,12 +34,67 @@ void SetupStartPosition(Position& pos) {
     FormUnions(pos);
     pos.nSideToMove = WHITE;
     pos.nCastle = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+    SetStandardCastleRooks(pos);
+    PrepareCastling(pos);
     pos.nEpSquare = NO_EP;
     pos.nFifty = 0;
     pos.bInCheck = 0;
     pos.sig = ComputeSig(pos);
     pos.twWhite = pos.twBlack = 4030;
     pos.pieces = PopCount(pos.bbAll);
+}
+
+// Chess960's castling field, X-FEN or Shredder-FEN: K, Q, k and q name the
+// outermost rook on that side of the king, a file letter (upper case for
+// White) the rook on that file of the back rank. The king must stand on its
+// back rank, the rook where the right says; 0, or -1 for a field that is
+// malformed or names a rook that is not there.
+static int ReadChess960Castling(const char* szField, Position& pos) {
+    int rights = 0;
+    for (const char* p = szField; *p && *p != '-'; p++) {
+        const int side = std::isupper((unsigned char)*p) ? WHITE : BLACK;
+        const char letter = (char)std::tolower((unsigned char)*p);
+        const int base = BackRankBase(side), rook = PieceCode(side, ROOK);
+        const Bitboard king = pos.bbPieces[KING][side];
+        if (PopCount(king) != 1 || !(king & rankMask[base >> 3])) return -1;
+        const int kingFile = LowestBit(king) & 7;
+        int rookFile = -1;
+        if (letter == 'k') {
+            for (int file = 7; file > kingFile && rookFile < 0; file--)
+                if (pos.board[base + file] == rook) rookFile = file;
+        } else if (letter == 'q') {
+            for (int file = 0; file < kingFile && rookFile < 0; file++)
+                if (pos.board[base + file] == rook) rookFile = file;
+        } else if (letter >= 'a' && letter <= 'h' && pos.board[base + letter - 'a'] == rook) {
+            rookFile = letter - 'a';
+        }
+        if (rookFile < 0 || rookFile == kingFile) return -1;
+        const int right = side == WHITE ? (rookFile > kingFile ? CASTLE_WK : CASTLE_WQ)
+                                        : (rookFile > kingFile ? CASTLE_BK : CASTLE_BQ);
+        // one rook a right
+        if ((rights & right) && pos.castleRook[CastleIndex(right)] != base + rookFile) return -1;
+        rights |= right;
+        pos.castleRook[CastleIndex(right)] = (uint8_t)(base + rookFile);
+    }
+    pos.nCastle = rights;
+    return 0;
+}
+
+// X-FEN: K, Q, k, q where the right's rook is the outermost on its side of
+// the king, else the rook's file letter.
+static char* WriteChess960Castling(const Position& pos, char* p) {
+    for (const int right : {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ}) {
+        if (!(pos.nCastle & right)) continue;
+        const int side = right & (CASTLE_WK | CASTLE_WQ) ? WHITE : BLACK;
+        const bool kingSide = right & (CASTLE_WK | CASTLE_BK);
+        const int base = BackRankBase(side), file = pos.castleRook[CastleIndex(right)] & 7;
+        bool outermost = true;
+        for (int f = kingSide ? file + 1 : 0; f < (kingSide ? 8 : file); f++)
+            if (pos.board[base + f] == PieceCode(side, ROOK)) outermost = false;
+        char letter = outermost ? (kingSide ? 'k' : 'q') : (char)('a' + file);
+        *p++ = side == WHITE ? (char)std::toupper((unsigned char)letter) : letter;
+    }
+    return p;
 }
 
 int CastleRightsFromPlacement(const Position& pos) {
@@ -105,6 +161,7 @@ int ReadFen(const char* szFen, Position& result) {
     int wood[2] = {0, 0};
     if (ReadPlacement(fields[0], pos, wood) != 0) return -1;
     FormUnions(pos);
+    SetStandardCastleRooks(pos);
     pos.nCastle = CastleRightsFromPlacement(pos);
     pos.nEpSquare = NO_EP;
     pos.bInCheck = 0;
@@ -119,7 +176,9 @@ int ReadFen(const char* szFen, Position& result) {
         else
             return -1;
     }
-    if (nFields >= 3) {
+    if (nFields >= 3 && bChess960) {
+        if (ReadChess960Castling(fields[2], pos) != 0) return -1;
+    } else if (nFields >= 3) {
         int allowed = pos.nCastle;
         int rights = 0;
         for (const char* p = fields[2]; *p && *p != '-'; p++) {
@@ -164,6 +223,7 @@ uint32_t FenMoveNumber(const char* szFen) {
 void CompletePosition(Position& pos) {
     pos.bInCheck = InCheck(pos, pos.nSideToMove);
     pos.sig = ComputeSig(pos);
+    PrepareCastling(pos);
 }
 
 char* WriteFen(const Position& pos, char* szFen) {
@@ -188,10 +248,14 @@ char* WriteFen(const Position& pos, char* szFen) {
     *p++ = pos.nSideToMove == WHITE ? 'w' : 'b';
     *p++ = ' ';
     if (pos.nCastle == 0) *p++ = '-';
-    if (pos.nCastle & CASTLE_WK) *p++ = 'K';
-    if (pos.nCastle & CASTLE_WQ) *p++ = 'Q';
-    if (pos.nCastle & CASTLE_BK) *p++ = 'k';
-    if (pos.nCastle & CASTLE_BQ) *p++ = 'q';
+    if (bChess960) {
+        p = WriteChess960Castling(pos, p);
+    } else {
+        if (pos.nCastle & CASTLE_WK) *p++ = 'K';
+        if (pos.nCastle & CASTLE_WQ) *p++ = 'Q';
+        if (pos.nCastle & CASTLE_BK) *p++ = 'k';
+        if (pos.nCastle & CASTLE_BQ) *p++ = 'q';
+    }
     *p++ = ' ';
     if (pos.nEpSquare == NO_EP) {
         *p++ = '-';

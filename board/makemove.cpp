@@ -3,20 +3,8 @@
 #include <cassert>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/keys.h"
-
-// Rights that survive a move touching the square: a king leaving its home,
-// a rook leaving its corner or being taken there.
-static constexpr int castleKeep[64] = {
-    15 & ~CASTLE_BQ, 15, 15, 15, 15 & ~(CASTLE_BK | CASTLE_BQ), 15, 15, 15 & ~CASTLE_BK,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15 & ~CASTLE_WQ, 15, 15, 15, 15 & ~(CASTLE_WK | CASTLE_WQ), 15, 15, 15 & ~CASTLE_WK,
-};
 
 static inline void TogglePiece(Position& pos, int sq, int colour, int type) {
     Bitboard bit = 1ULL << sq;
@@ -25,18 +13,73 @@ static inline void TogglePiece(Position& pos, int sq, int colour, int type) {
     pos.bbAll ^= bit;
 }
 
-// The rook's squares of a castling move, from the king's move.
-static inline void CastleRookSquares(const Move& move, int& rookFrom, int& rookTo) {
-    if (move.nFlags & MF_CASTLE_K) {
-        rookFrom = move.to + 1;
-        rookTo = move.from + 1;
-    } else {
-        rookFrom = move.to - 2;
-        rookTo = move.from - 1;
-    }
+// Castling, standard or Chess960: king and rook leave their squares before
+// either lands, since in Chess960 one may land where the other stood, or
+// stay where it is.
+static void MakeCastling(Move& move, Position& pos) {
+    const int from = move.from, to = move.to, c = pos.nSideToMove;
+    int rookFrom, rookTo;
+    CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
+
+    move.savedSig = pos.sig;
+    move.savedCastle = (uint8_t)pos.nCastle;
+    move.savedEp = (uint8_t)pos.nEpSquare;
+    move.savedInCheck = (uint8_t)pos.bInCheck;
+    move.savedFifty = (uint8_t)pos.nFifty;
+    move.captureSquare = (uint8_t)to;
+    move.captured = 0;
+
+    uint64_t sig = pos.sig ^ zobristPiece[c][KING][from] ^ zobristPiece[c][KING][to] ^
+                   zobristPiece[c][ROOK][rookFrom] ^ zobristPiece[c][ROOK][rookTo];
+    sig ^= zobristSide[0] ^ zobristSide[1];
+    if (pos.nEpSquare != NO_EP) sig ^= zobristEp[pos.nEpSquare];
+    pos.nEpSquare = NO_EP;
+    pos.nFifty++;
+
+    TogglePiece(pos, from, c, KING);
+    TogglePiece(pos, rookFrom, c, ROOK);
+    pos.board[from] = pos.board[rookFrom] = 0;
+    TogglePiece(pos, to, c, KING);
+    TogglePiece(pos, rookTo, c, ROOK);
+    pos.board[to] = PieceCode(c, KING);
+    pos.board[rookTo] = PieceCode(c, ROOK);
+
+    pos.bInCheck = (move.nFlags & MF_CHECK) != 0;
+    sig ^= zobristCastle[pos.nCastle];
+    pos.nCastle &= castleKeep[from] & castleKeep[to];
+    sig ^= zobristCastle[pos.nCastle];
+
+    pos.nSideToMove ^= 1;
+    pos.sig = sig;
+    assert(PositionIsConsistent(pos));
+}
+
+static void UnmakeCastling(const Move& move, Position& pos) {
+    const int from = move.from, to = move.to, c = pos.nSideToMove ^ 1;
+    int rookFrom, rookTo;
+    CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
+    TogglePiece(pos, to, c, KING);
+    TogglePiece(pos, rookTo, c, ROOK);
+    pos.board[to] = pos.board[rookTo] = 0;
+    TogglePiece(pos, from, c, KING);
+    TogglePiece(pos, rookFrom, c, ROOK);
+    pos.board[from] = PieceCode(c, KING);
+    pos.board[rookFrom] = PieceCode(c, ROOK);
+
+    pos.nCastle = move.savedCastle;
+    pos.nEpSquare = move.savedEp;
+    pos.bInCheck = move.savedInCheck;
+    pos.nFifty = move.savedFifty;
+    pos.sig = move.savedSig;
+    pos.nSideToMove ^= 1;
+    assert(PositionIsConsistent(pos));
 }
 
 int MakeMove(Move& move, Position& pos) {
+    if (move.nFlags & (MF_CASTLE_K | MF_CASTLE_Q)) {
+        MakeCastling(move, pos);
+        return 0;
+    }
     const int from = move.from, to = move.to;
     const int code = pos.board[from];
     const int c = ColourOf(code), t = TypeOf(code);
@@ -85,15 +128,6 @@ int MakeMove(Move& move, Position& pos) {
         }
     } else {
         pos.nEpSquare = NO_EP;
-        if (t == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
-            int rookFrom, rookTo;
-            CastleRookSquares(move, rookFrom, rookTo);
-            sig ^= zobristPiece[c][ROOK][rookFrom] ^ zobristPiece[c][ROOK][rookTo];
-            TogglePiece(pos, rookFrom, c, ROOK);
-            TogglePiece(pos, rookTo, c, ROOK);
-            pos.board[rookTo] = pos.board[rookFrom];
-            pos.board[rookFrom] = 0;
-        }
     }
 
     pos.bInCheck = (flags & MF_CHECK) != 0;
@@ -125,6 +159,10 @@ int MakeMove(Move& move, Position& pos) {
 }
 
 void UnmakeMove(const Move& move, Position& pos) {
+    if (move.nFlags & (MF_CASTLE_K | MF_CASTLE_Q)) {
+        UnmakeCastling(move, pos);
+        return;
+    }
     const int from = move.from, to = move.to;
     const int code = pos.board[to];
     const int c = ColourOf(code), t = TypeOf(code);
@@ -157,15 +195,6 @@ void UnmakeMove(const Move& move, Position& pos) {
         pos.bbPieces[PAWN][c] ^= 1ULL << from;
         pos.board[from] = PieceCode(c, PAWN);
         (c == WHITE ? pos.twWhite : pos.twBlack) -= pieceValue[p] - 100;
-    }
-
-    if (flags & (MF_CASTLE_K | MF_CASTLE_Q)) {
-        int rookFrom, rookTo;
-        CastleRookSquares(move, rookFrom, rookTo);
-        TogglePiece(pos, rookTo, c, ROOK);
-        TogglePiece(pos, rookFrom, c, ROOK);
-        pos.board[rookFrom] = pos.board[rookTo];
-        pos.board[rookTo] = 0;
     }
 
     pos.nSideToMove ^= 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 
 // Capture scores put the captures above the quiet moves (see ORDER_CAPTURE);
 // among captures the most valuable victim first and, for equal victims, the
@@ -61,12 +62,16 @@ static int FlagsByTrial(const Position& pos, int from, int to, int flags) {
     const int mover = TypeOf(pos.board[from]);
     const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
     if (pos.board[to] != 0) trial.bbPieces[TypeOf(pos.board[to])][o] &= ~toBit;
-    trial.bbPieces[mover][s] ^= fromBit | toBit;
+    // Apart, not or-ed: a Chess960 king may castle without moving, and its
+    // rook land where it stood.
+    trial.bbPieces[mover][s] ^= fromBit;
+    trial.bbPieces[mover][s] ^= toBit;
     if (flags & MF_EP) trial.bbPieces[PAWN][o] &= ~(1ULL << pos.nEpSquare);
     if (flags & (MF_CASTLE_K | MF_CASTLE_Q)) {
-        int rookFrom = flags & MF_CASTLE_K ? to + 1 : to - 2;
-        int rookTo = flags & MF_CASTLE_K ? from + 1 : from - 1;
-        trial.bbPieces[ROOK][s] ^= (1ULL << rookFrom) | (1ULL << rookTo);
+        int rookFrom, rookTo;
+        CastlingRookSquares(pos, s, (uint16_t)flags, rookFrom, rookTo);
+        trial.bbPieces[ROOK][s] ^= 1ULL << rookFrom;
+        trial.bbPieces[ROOK][s] ^= 1ULL << rookTo;
     }
     if (flags & MF_PROMOTION) {
         trial.bbPieces[PAWN][s] &= ~toBit;
@@ -129,7 +134,11 @@ int GenerateMovesByTrial(const Position& pos, Move list[], int capturesOnly) {
         }
     }
 
-    if (pos.nCastle != 0 && !pos.bInCheck && !capturesOnly) {
+    if (pos.nCastle != 0 && !pos.bInCheck && !capturesOnly && bChess960) {
+        GenerateChess960Castling(pos, [&](int kingFrom, int kingTo, int, int, uint16_t flag) {
+            add(kingFrom, kingTo, flag, 0);
+        });
+    } else if (pos.nCastle != 0 && !pos.bInCheck && !capturesOnly) {
         const int base = s == WHITE ? 56 : 0;  // a1 or a8
         const int kingRight = s == WHITE ? CASTLE_WK : CASTLE_BK;
         const int queenRight = s == WHITE ? CASTLE_WQ : CASTLE_BQ;
@@ -327,16 +336,25 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
         const int queenRight = s == WHITE ? CASTLE_WQ : CASTLE_BQ;
         auto attacked = [&](int sq) { return AttackersOf(pos, sq, o) != 0; };
         auto castle = [&](int kingTo, int rookFrom, int rookTo, uint32_t flag) {
-            const Bitboard rookMove = (1ULL << rookFrom) | (1ULL << rookTo);
+            // xor: a Chess960 rook may castle without moving
+            const Bitboard rookMove = (1ULL << rookFrom) ^ (1ULL << rookTo);
             const Bitboard occAfter = occ ^ ownKing ^ (1ULL << kingTo) ^ rookMove;
             if ((RookAttacks(ek, occAfter) & (ownStraight ^ rookMove)) || (BishopAttacks(ek, occAfter) & ownDiagonal))
                 flag |= MF_CHECK;
             Put(*out++, (uint64_t)k << 48, kingTo, flag, 0);
         };
-        if ((pos.nCastle & kingRight) && !(occ & (3ULL << (base + 5))) && !attacked(base + 5) && !attacked(base + 6))
-            castle(base + 6, base + 7, base + 5, MF_CASTLE_K);
-        if ((pos.nCastle & queenRight) && !(occ & (7ULL << (base + 1))) && !attacked(base + 3) && !attacked(base + 2))
-            castle(base + 2, base, base + 3, MF_CASTLE_Q);
+        if (bChess960) {
+            GenerateChess960Castling(pos, [&](int, int kingTo, int rookFrom, int rookTo, uint16_t flag) {
+                castle(kingTo, rookFrom, rookTo, flag);
+            });
+        } else {
+            if ((pos.nCastle & kingRight) && !(occ & (3ULL << (base + 5))) && !attacked(base + 5) &&
+                !attacked(base + 6))
+                castle(base + 6, base + 7, base + 5, MF_CASTLE_K);
+            if ((pos.nCastle & queenRight) && !(occ & (7ULL << (base + 1))) && !attacked(base + 3) &&
+                !attacked(base + 2))
+                castle(base + 2, base, base + 3, MF_CASTLE_Q);
+        }
     }
 
     // pawns

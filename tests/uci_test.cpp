@@ -475,7 +475,9 @@ TEST(Uci, SyzygyTables) {
         SCOPED_TRACE(c.szFen);
         const std::vector<std::string> lines = engine.Search("position fen " + std::string(c.szFen) + "\ngo depth 6\n");
         ExpectLegalBestMove(lines.back(), PositionOf(c.szFen));
-        if (*c.szBest) EXPECT_EQ(BestMove(lines.back()), c.szBest);
+        if (*c.szBest) {
+            EXPECT_EQ(BestMove(lines.back()), c.szBest);
+        }
         const std::vector<InfoLine> infos = Infos(lines);
         ASSERT_FALSE(infos.empty());
         EXPECT_EQ(infos.back().scoreKind, "cp");

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <initializer_list>
+
+#include "board/attacks.h"
+#include "board/board.h"
+
+// Chess960 (Fischer random chess): the king starts anywhere between the two
+// rooks, and castling puts it on the g or c file and the rook beside it on
+// the f or d file, as in standard chess. Set by the front ends for a game
+// (xboard's variant fischerandom, UCI's UCI_Chess960) and read everywhere:
+// the FEN dialects, the castling moves and how they are written. Off, every
+// castling is standard chess's and nothing of this runs.
+extern int bChess960;
+
+// The rights that survive a move from or to each square: a king leaving its
+// home takes both of its side's rights, a rook leaving or taken on a
+// castling square its own. Set up for the rook squares of the last position
+// set up (PrepareCastling); the standard corners without one.
+extern int castleKeep[64];
+
+// The standard rook squares in castleRook: h1, a1, h8, a8.
+void SetStandardCastleRooks(Position& pos);
+
+// Makes castleKeep fit the position's castling squares.
+void PrepareCastling(const Position& pos);
+
+// The back rank's first square (a1 or a8) of a side.
+inline int BackRankBase(int side) { return side == WHITE ? 56 : 0; }
+
+// The castling right of a side's king-side or queen-side castling move.
+inline int CastleRight(int side, uint16_t flags) {
+    return side == WHITE ? (flags & MF_CASTLE_K ? CASTLE_WK : CASTLE_WQ) : (flags & MF_CASTLE_K ? CASTLE_BK : CASTLE_BQ);
+}
+
+// Where the rook of a castling move of the side starts and ends.
+inline void CastlingRookSquares(const Position& pos, int side, uint16_t flags, int& rookFrom, int& rookTo) {
+    rookFrom = pos.castleRook[CastleIndex(CastleRight(side, flags))];
+    rookTo = BackRankBase(side) + (flags & MF_CASTLE_K ? 5 : 3);
+}
+
+// Chess960's castling moves of the side to move, legal ones only: the squares
+// between the king and its target and between the rook and its target empty
+// but for the two of them, the king not in check, not passing an attacked
+// square and not attacked where it lands with the rook moved. Calls
+// add(kingFrom, kingTo, rookFrom, rookTo, flag) for each, king side first.
+template <typename Add>
+inline void GenerateChess960Castling(const Position& pos, Add add) {
+    const int s = pos.nSideToMove, o = 1 - s;
+    const int base = BackRankBase(s);
+    const Bitboard kingBit = pos.bbPieces[KING][s] & rankMask[base >> 3];
+    if (!kingBit || pos.bInCheck) return;
+    const int kingFrom = LowestBit(kingBit);
+    auto attacked = [&](Bitboard squares, Bitboard occupancy) {
+        const Bitboard diagonal = pos.bbPieces[BISHOP][o] | pos.bbPieces[QUEEN][o];
+        const Bitboard straight = pos.bbPieces[ROOK][o] | pos.bbPieces[QUEEN][o];
+        while (squares) {
+            const int sq = LowestBit(squares);
+            squares &= squares - 1;
+            if ((knightAttacks[sq] & pos.bbPieces[KNIGHT][o]) | (kingAttacks[sq] & pos.bbPieces[KING][o]) |
+                (BishopAttacks(sq, occupancy) & diagonal) | (RookAttacks(sq, occupancy) & straight) |
+                (pawnAttackers[o][sq] & pos.bbPieces[PAWN][o]))
+                return true;
+        }
+        return false;
+    };
+    for (const uint16_t flag : {MF_CASTLE_K, MF_CASTLE_Q}) {
+        const int right = CastleRight(s, flag);
+        if (!(pos.nCastle & right)) continue;
+        int rookFrom, rookTo;
+        CastlingRookSquares(pos, s, flag, rookFrom, rookTo);
+        const int kingTo = base + (flag & MF_CASTLE_K ? 6 : 2);
+        const Bitboard rookBit = 1ULL << rookFrom, kingToBit = 1ULL << kingTo, rookToBit = 1ULL << rookTo;
+        const Bitboard kingPath = betweenMask[kingFrom][kingTo], rookPath = betweenMask[rookFrom][rookTo];
+        const Bitboard others = pos.bbAll ^ kingBit ^ rookBit;
+        if (others & (kingPath | rookPath | kingToBit | rookToBit)) continue;
+        if (attacked(kingPath | kingBit, pos.bbAll ^ kingBit)) continue;
+        if (attacked(kingToBit, others | rookToBit)) continue;
+        add(kingFrom, kingTo, rookFrom, rookTo, flag);
+    }
+}

@@ -1,0 +1,86 @@
+// Chess960 in the board layer: castling from any start, both FEN dialects,
+// and standard chess left as it was.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board/castling.h"
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "tests/test_positions.h"
+
+namespace {
+
+// Chess960 on for the test, off again after it.
+class Chess960 : public testing::Test {
+  protected:
+    void SetUp() override { bChess960 = 1; }
+    void TearDown() override {
+        bChess960 = 0;
+        Position start;
+        SetupStartPosition(start);  // the standard castling squares again
+    }
+};
+
+// Leaf counts as python-chess's Chess960 board gives them: start positions
+// in Shredder-FEN and X-FEN, the king castling without moving (on g) or
+// beside its rook (on b), rooks crossing the king's square, a castling rook
+// that shields the king's target (the move is illegal), and positions a few
+// moves into games.
+const PerftCase chess960Cases[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 4, 197281},
+    {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", 4, 201143},
+    {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1", 4, 201143},
+    {"1r1k2r1/8/8/8/8/8/8/1R1K2R1 w BGbg - 0 1", 4, 260746},
+    {"r3k1r1/8/8/8/8/8/8/RK4R1 w AGag - 0 1", 3, 10228},
+    {"qr1k4/8/8/8/8/8/8/rR1K4 w B - 0 1", 3, 2404},
+    {"2r1k3/8/8/8/8/8/8/1R1K1R2 w BF - 0 1", 3, 6175},
+    {"qr1bbknr/pp3ppp/6n1/2Npp3/6P1/6K1/PPPPPP1P/QR1BB1NR w hb - 2 6", 3, 21576},
+    {"rkbr2qb/1p1pppp1/p1p2nnp/8/1P6/2PN1PN1/P2PP1PP/RKBR2QB w KQkq - 0 6", 3, 27551},
+    {"rb1k1rnn/p1p1pppp/1p1p4/5q2/P3b3/1P4P1/2PP1P1P/RBQKBRNN w FAfa - 0 6", 3, 17859},
+    {"rqknbnrb/pppp2p1/8/4p2p/8/PP1P1p2/1NPBPPPP/RQK2NRB w KQkq - 0 6", 3, 18240},
+};
+
+TEST_F(Chess960, PerftAsPythonChessCounts) {
+    for (const PerftCase& c : chess960Cases) {
+        SCOPED_TRACE(testing::Message() << c.szFen << " depth " << c.nDepth);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
+        EXPECT_EQ(Perft(c.nDepth, pos, 0), c.nLeaves);
+    }
+}
+
+// Both dialects read; X-FEN written: the letters KQkq where the rook is the
+// outermost on its side, the file otherwise.
+TEST_F(Chess960, FenDialects) {
+    struct Case {
+        const char* szRead;
+        const char* szWritten;  // null: refused
+    } cases[] = {
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 0"},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 0"},
+        // two rooks on one side: the inner one by its file
+        {"1r1k2rr/8/8/8/8/8/8/1R1K2RR w Gg - 0 1", "1r1k2rr/8/8/8/8/8/8/1R1K2RR w Gg - 0 0"},
+        {"1r1k2rr/8/8/8/8/8/8/1R1K2RR w Kk - 0 1", "1r1k2rr/8/8/8/8/8/8/1R1K2RR w Kk - 0 0"},
+        // a right whose rook or king is elsewhere
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w E - 0 1", nullptr},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRK1 w K - 0 1", nullptr},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPPK/BBQNNR1R w F - 0 1", nullptr},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w G - 0 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szRead);
+        Position pos;
+        if (!c.szWritten) {
+            EXPECT_EQ(LoadTestPosition(c.szRead, pos), -1);
+            continue;
+        }
+        ASSERT_EQ(LoadTestPosition(c.szRead, pos), 0);
+        char szFen[96];
+        EXPECT_STREQ(WriteFen(pos, szFen), c.szWritten);
+    }
+}
+
+}  // namespace
