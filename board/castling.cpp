@@ -1,6 +1,8 @@
 #include "board/castling.h"
 
 int bChess960 = 0;
+int nCastlingText = CASTLING_KING_STEP;
+int castleRookSquare[4] = {63, 56, 7, 0};
 
 int castleKeep[64] = {
     15 & ~CASTLE_BQ, 15, 15, 15, 15 & ~(CASTLE_BK | CASTLE_BQ), 15, 15, 15 & ~CASTLE_BK,
@@ -21,6 +23,7 @@ void SetStandardCastleRooks(Position& pos) {
 }
 
 void PrepareCastling(const Position& pos) {
+    for (int i = 0; i < 4; i++) castleRookSquare[i] = pos.castleRook[i];
     for (int& keep : castleKeep) keep = 15;
     for (int side : {WHITE, BLACK}) {
         const int kingRight = side == WHITE ? CASTLE_WK : CASTLE_BK;

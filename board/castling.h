@@ -19,6 +19,15 @@ extern int bChess960;
 // set up (PrepareCastling); the standard corners without one.
 extern int castleKeep[64];
 
+// How a castling move is written: the king's step (standard chess), O-O and
+// O-O-O (xboard's Chess960), or the king taking its own rook (UCI's).
+enum { CASTLING_KING_STEP, CASTLING_O_O, CASTLING_KING_TAKES_ROOK };
+extern int nCastlingText;
+
+// The castling rooks' squares of the last position set up, by right: for
+// writing a castling move, which names no rook.
+extern int castleRookSquare[4];
+
 // The standard rook squares in castleRook: h1, a1, h8, a8.
 void SetStandardCastleRooks(Position& pos);
 

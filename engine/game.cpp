@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "book/book.h"
@@ -61,8 +62,8 @@ const uint32_t BOOK_PLIES = 60;
 int AskBook() {
     bookFrom[0] = 0;
     if (!settings.bOwnBook || game.nStartPly + game.nGameMove >= BOOK_PLIES) return 0;
-    // The tables know better than any book.
-    if (InSyzygyTables(game.position)) return 0;
+    // The tables know better than any book; the book knows no Chess960.
+    if (InSyzygyTables(game.position) || bChess960) return 0;
     char szFen[96];
     ProbeBook(WriteFen(game.position, szFen));
     return bookFrom[0] != 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/notation.h"
 #include "core/log.h"
@@ -59,6 +60,7 @@ static void PrintOptions() {
     printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD);
     printf("option name MultiPV type spin default %d min 1 max %d\n", nMultiPv, MAX_LINES);
     printf("option name UCI_AnalyseMode type check default false\n");
+    printf("option name UCI_Chess960 type check default %s\n", bChess960 ? "true" : "false");
 }
 
 static void HandleUci() {
@@ -115,6 +117,13 @@ static void SetMultiPv(const char* szValue) { nMultiPv = ClampedNumber(szValue, 
 // The engine analyses as it plays: nothing to change.
 static void SetAnalyseMode(const char*) {}
 
+// Chess960: castling from the position's own squares, written as the king
+// taking its rook.
+static void SetChess960(const char* szValue) {
+    bChess960 = IsTrue(szValue);
+    nCastlingText = bChess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_KING_STEP;
+}
+
 struct UciOption {
     const char* szName;  // matched without regard to case
     void (*Set)(const char* szValue);
@@ -136,6 +145,7 @@ static const UciOption uciOptions[] = {
     {"Move Overhead", SetMoveOverhead},
     {"MultiPV", SetMultiPv},
     {"UCI_AnalyseMode", SetAnalyseMode},
+    {"UCI_Chess960", SetChess960},
 };
 
 // setoption name <name> [value <value>]: the name may hold blanks. A name

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -38,8 +39,15 @@ static void AbortSearch() {
     if (nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING) StopSearch(COMMAND_ABORT);
 }
 
+// Standard chess again, or Chess960 until the next new.
+static void SetChess960(int on) {
+    bChess960 = on;
+    nCastlingText = on ? CASTLING_O_O : CASTLING_KING_STEP;
+}
+
 static void HandleNew() {
     if (DeferToLoop(COMMAND_ABORT)) return;
+    SetChess960(0);
     NewGame();
     ForgetExclusions();
     limits.nFischerInc = 0;
@@ -49,6 +57,28 @@ static void HandleNew() {
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     WriteLog("< Finished new\n");
     engine.bCommandPending = 0;
+}
+
+// variant fischerandom, after new: Chess960 until the next new, castling
+// written O-O and O-O-O. variant normal is standard chess; other variants
+// are not played.
+static void HandleVariant() {
+    char szName[64] = "";
+    sscanf(szLine, "%*s %63s", szName);
+    if (strcmp(szName, "normal") == 0) {
+        WriteLog("< Finished variant normal\n");
+        return;
+    }
+    if (DeferToLoop(COMMAND_ABORT)) return;
+    engine.bCommandPending = 0;
+    if (strcmp(szName, "fischerandom") == 0) {
+        SetChess960(1);
+        NewGame();
+        WriteLog("< Finished variant fischerandom\n");
+    } else {
+        printf("Error (unsupported variant): %s\n", szName);
+        WriteLog("< variant %s not supported\n", szName);
+    }
 }
 
 // setboard and loadfen.
@@ -373,7 +403,7 @@ static const CommandEntry commands[] = {
     {"random", HandleNotSupported},
     {"accepted", HandleNotSupported},
     {"rejected", HandleNotSupported},
-    {"variant", HandleNotSupported},
+    {"variant", HandleVariant},
     {"usermove", HandleNotSupported},
     {"name", HandleNotSupported},
     {"ics", HandleNotSupported},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/notation.h"
@@ -30,7 +31,7 @@ void HandleProtover() {
         printf("feature done=0\n");
         printf("feature setboard=1 playother=1 draw=1 ping=1\n");
         printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
-        printf("feature variants=\"normal\"\n");
+        printf("feature variants=\"normal,fischerandom\"\n");
         printf("feature myname=\"%s\"\n", VERSION_NAME);
         printf("feature exclude=1\n");
         printf("feature egt=\"syzygy,gaviota\"\n");
@@ -230,6 +231,13 @@ void HandleNotSupported() {
 const int MAX_PERFT_DEPTH = 64;
 
 static void PrintDivideLine(const Move& move, uint64_t leaves) {
+    // Chess960's castling as the protocol writes it: the king's squares alone
+    // would not say which castling it is.
+    if (bChess960 && (move.nFlags & (MF_CASTLE_K | MF_CASTLE_Q))) {
+        char szText[16];
+        printf("    %s = %" PRIu64 " nodes\n", MoveToText(szText, move, 0), leaves);
+        return;
+    }
     char szFrom[3], szTo[3];
     SquareName(move.from, szFrom);
     SquareName(move.to, szTo);

@@ -83,4 +83,42 @@ TEST_F(Chess960, FenDialects) {
     }
 }
 
+// Castling written as each protocol writes it in Chess960 (O-O for xboard,
+// the king taking its rook for UCI), and read in every one of those forms.
+TEST_F(Chess960, CastlingText) {
+    Position pos;
+    ASSERT_EQ(LoadTestPosition("4k3/8/8/8/8/8/8/R5KR w HA - 0 1", pos), 0);
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(pos, list, count, 0);
+    Move kingSide{}, queenSide{};
+    for (int i = 0; i < count; i++) {
+        if (list[i].nFlags & MF_CASTLE_K) kingSide = list[i];
+        if (list[i].nFlags & MF_CASTLE_Q) queenSide = list[i];
+    }
+    ASSERT_TRUE(kingSide.nFlags && queenSide.nFlags);
+    char szText[16];
+    nCastlingText = CASTLING_O_O;
+    EXPECT_STREQ(MoveToText(szText, kingSide, 1), "move O-O");
+    EXPECT_STREQ(MoveToText(szText, queenSide, 0), "O-O-O");
+    nCastlingText = CASTLING_KING_TAKES_ROOK;
+    EXPECT_STREQ(UciMoveText(szText, kingSide), "g1h1");
+    EXPECT_STREQ(UciMoveText(szText, queenSide), "g1a1");
+    for (int form : {CASTLING_O_O, CASTLING_KING_TAKES_ROOK}) {
+        nCastlingText = form;
+        struct Read {
+            const char* szInput;
+            uint16_t nFlag;  // 0: no move
+        } reads[] = {{"O-O", MF_CASTLE_K}, {"o-o-o", MF_CASTLE_Q}, {"0-0", MF_CASTLE_K}, {"0-0-0", MF_CASTLE_Q},
+                     {"O-O-O", MF_CASTLE_Q}, {"g1h1", MF_CASTLE_K}, {"g1a1", MF_CASTLE_Q}, {"g1g1", 0}};
+        for (const Read& r : reads) {
+            SCOPED_TRACE(testing::Message() << r.szInput << " form " << form);
+            Move move{};
+            EXPECT_EQ(MatchInputMove(pos, r.szInput, move), r.nFlag != 0);
+            EXPECT_EQ(move.nFlags & (MF_CASTLE_K | MF_CASTLE_Q), r.nFlag);
+        }
+    }
+    nCastlingText = CASTLING_KING_STEP;
+}
+
 }  // namespace

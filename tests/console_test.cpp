@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,14 @@ const SessionCase sessionCases[] = {
      "1/2-1/2 {Draw by 50-move rule}\n"},
     {"draw by insufficient material", "xboard\nsetboard 4k3/8/8/8/8/8/8/3bK2N w - - 0 1\ne1d1\n",
      "1/2-1/2 {Draw by Insufficient Material}\n"},
+    // Chess960: castling from the position's own squares, written O-O and
+    // O-O-O, read so, as 0-0 or as the king taking its rook; new ends it.
+    {"Chess960 castling mates", "xboard\nnew\nvariant fischerandom\nsetboard 8/8/8/4Q3/2p5/3k4/8/RK6 w A - 0 1\nsd 2\n"
+     "nopost\ngo\n", "\nmove O-O-O\n1-0 {Checkmate}\n"},
+    {"no other variant, and new is standard chess again",
+     "xboard\nvariant crazyhouse\nnew\nvariant fischerandom\nnew\nsetboard 4k3/8/8/8/8/8/8/R5KR w HA - 0 1\nperft 1\n",
+     "Error (unsupported variant): crazyhouse\nError parsing FEN 4k3/8/8/8/8/8/8/R5KR w HA - 0 1\nstarting new game\n"
+     "perft 1 = 20 in time T\n"},
 };
 
 TEST(Console, Sessions) {
@@ -237,6 +246,26 @@ TEST(Console, Sessions) {
         EXPECT_EQ(session.output, c.expected);
         EXPECT_EQ(session.nStatus, 0);
     }
+}
+
+// Chess960's castling read every way the protocol and people write it: the
+// king taking its own rook, 0-0-0, O-O; divide writes it as the protocol does.
+TEST(Console, Chess960CastlingReadEveryWay) {
+    const std::string setboard = "setboard 4k3/8/8/8/8/8/8/R5KR w HA - 0 1\n";
+    Session session = RunSession(nullptr, "xboard\nnew\nvariant fischerandom\n" + setboard + "g1h1\neval\n" +
+                                              setboard + "0-0-0\neval\n" + setboard + "O-O\neval\n" + setboard +
+                                              "divide 2\nquit\n");
+    std::istringstream lines(session.output);
+    std::string line, shown;
+    while (std::getline(lines, line))
+        if (line.rfind("static evaluation of ", 0) == 0 || line.find("O-O") != std::string::npos)
+            shown += line.substr(0, line.find(" = ")) + "\n";
+    EXPECT_EQ(shown,
+              "static evaluation of 4k3/8/8/8/8/8/8/R4RK1 b - - 0 0\n"
+              "static evaluation of 4k3/8/8/8/8/8/8/2KR3R b - - 0 0\n"
+              "static evaluation of 4k3/8/8/8/8/8/8/R4RK1 b - - 0 0\n"
+              "    O-O\n    O-O-O\n");
+    EXPECT_EQ(session.nStatus, 0);
 }
 
 // A person at a terminal gets the prompt before each command, until a front

@@ -160,9 +160,10 @@ def check_analysis(chess, engine, depth, deeper=False):
         print(f"{where} depth {reached} score {relative} pv {' '.join(m.uci() for m in pv)}")
 
 
-def play_game(chess, engines, max_plies=MAX_PLIES):
-    """One game, one engine per side, each pondering during the other's turn."""
-    board = chess.Board()
+def play_game(chess, engines, max_plies=MAX_PLIES, board=None):
+    """One game, one engine per side, each pondering during the other's turn,
+    from the board given (a Chess960 one too) or the start."""
+    board = board if board is not None else chess.Board()
     clocks = {chess.WHITE: START_CLOCK, chess.BLACK: START_CLOCK}
     late = 0
     while not board.is_game_over(claim_draw=True) and board.ply() < max_plies:

@@ -94,6 +94,13 @@ def check_several_lines(chess, engine, args):
           f"a fresh engine {fresh['pv'][0]} in {fresh['nodes']}")
 
 
+# Chess960 start 217 (NQRBBKNR), where both sides often castle (a game on a
+# clock need not: the castling rules are the unit tests'); the game is cut
+# after this many plies.
+CHESS960_START = 217
+CHESS960_PLIES = 80
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", required=True, type=Path)
@@ -129,6 +136,18 @@ def main():
         print("moves:", " ".join(move.uci() for move in board.move_stack))
         if late:
             print(f"note: a clock went below zero {late} times (not judged: timing depends on the machine)")
+
+        # Chess960: python-chess switches UCI_Chess960 on and writes castling
+        # as the king taking its rook, both ways; its board checks every move.
+        board, late = play_game(chess, {chess.WHITE: opponent, chess.BLACK: engine}, CHESS960_PLIES,
+                                chess.Board.from_chess960_pos(CHESS960_START))
+        replay = chess.Board.from_chess960_pos(CHESS960_START)
+        castled = 0
+        for move in board.move_stack:
+            castled += replay.is_castling(move)
+            replay.push(move)
+        print(f"Chess960 game from position {CHESS960_START}: {describe_end(board)}, {castled} castlings")
+        print("moves:", " ".join(move.uci() for move in board.move_stack))
 
         quit_engine(engine, "first engine")
         quit_engine(opponent, "second engine")

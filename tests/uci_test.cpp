@@ -63,6 +63,7 @@ const std::vector<std::string> HANDSHAKE = {
     "option name Move Overhead type spin default 50 min 0 max 5000",
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name UCI_AnalyseMode type check default false",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 
@@ -433,7 +434,7 @@ TEST(Uci, Options) {
         "setoption name UCI_AnalyseMode value false\nsetoption name UCI_Chess960 value false\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok"),
               (std::vector<std::string>{"info string unknown option Nonsense", "info string unknown option Skill  Level",
-                                        "info string unknown option UCI_Chess960", "readyok"}));
+                                        "readyok"}));
     const std::string log = engine.Log();
     for (const char* szDone : {"< Finished setoption Hash = 16\n", "< Finished setoption Clear Hash = \n",
                                "< option Nonsense unknown\n", "< Finished setoption Move Overhead = 100\n",
@@ -504,6 +505,32 @@ TEST(Uci, SyzygyTables) {
     lines = engine.Search("position fen 8/8/8/8/2kr4/K7/8/Q7 w - - 0 1\ngo depth 4\n");
     ExpectLegalBestMove(lines.back(), PositionOf("8/8/8/8/2kr4/K7/8/Q7 w - - 0 1"));
     EXPECT_LT(Infos(lines).back().nScore, 15000);
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// UCI_Chess960: positions with castling from their own squares, castling
+// written as the king taking its rook in the moves of position, in bestmove
+// and in the line; off again, standard chess.
+TEST(Uci, Chess960) {
+    UciEngine engine;
+    engine.Send("setoption name UCI_Chess960 value true\n");
+    // O-O-O mates: the king on b1 takes its rook on a1.
+    std::vector<std::string> lines = engine.Search("position fen 8/8/8/4Q3/2p5/3k4/8/RK6 w A - 0 1\ngo depth 3\n");
+    EXPECT_EQ(BestMove(lines.back()), "b1a1");
+    const std::vector<InfoLine> infos = Infos(lines);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().pv, "b1a1");
+    // Castling read in the moves: the king stays on g1 and the rook goes to
+    // f1, from where it may take on f7.
+    lines = engine.Search("position fen 6k1/5ppp/8/8/8/8/8/R5KR w HA - 0 1 moves g1h1 h7h6\n"
+                          "go depth 2 searchmoves f1f7\n");
+    EXPECT_EQ(BestMove(lines.back()), "f1f7");
+    // A position whose castling squares do not hold king and rook is refused.
+    engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w H - 0 1\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok").size(), 2u);
+    engine.Send("setoption name UCI_Chess960 value false\n");
+    lines = engine.Search("position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\ngo depth 3\n");
+    ExpectLegalBestMove(lines.back(), PositionOf(START_FEN, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6"));
     EXPECT_EQ(engine.Quit(), 0);
 }
 

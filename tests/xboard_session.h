@@ -24,7 +24,7 @@ inline const std::string FEATURES_BEFORE =
     "feature done=0\n"
     "feature setboard=1 playother=1 draw=1 ping=1\n"
     "feature sigint=0 sigterm=0 reuse=0 analyze=1\n"
-    "feature variants=\"normal\"\n"
+    "feature variants=\"normal,fischerandom\"\n"
     "feature myname=\"" + std::string(VERSION_NAME) + "\"\n"
     "feature exclude=1\n"
     "feature egt=\"syzygy,gaviota\"\n";

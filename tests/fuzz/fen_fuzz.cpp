@@ -1,4 +1,5 @@
-// The FEN reader on any text. A position it accepts is a sound record that
+// The FEN reader on any text, as Chess960 reads it when the text begins with
+// "960 ". A position it accepts is a sound record that
 // the writer gives back, the generator and make/unmake walk (checking the
 // record after every move), the evaluation scores, and a short search plays
 // a legal move from, as setboard, sd and go would.
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 static bool SamePosition(const Position& a, const Position& b) {
+    for (int right : {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ})
+        if ((a.nCastle & right) && a.castleRook[CastleIndex(right)] != b.castleRook[CastleIndex(right)]) return false;
     return std::memcmp(a.board, b.board, sizeof a.board) == 0 && a.nSideToMove == b.nSideToMove &&
            a.nCastle == b.nCastle && a.nEpSquare == b.nEpSquare && a.sig == b.sig;
 }
@@ -57,6 +61,11 @@ static bool IsLegal(const Position& pos, const Move& move) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    bChess960 = size >= 4 && std::memcmp(data, "960 ", 4) == 0;
+    if (bChess960) {
+        data += 4;
+        size -= 4;
+    }
     // setboard hands over what is left of a line of 255 characters
     if (size > 245) return 0;
     char szFen[256];
