@@ -13,9 +13,19 @@ static inline void TogglePiece(Position& pos, int sq, int colour, int type) {
     pos.bbAll ^= bit;
 }
 
-// Castling, standard or Chess960: king and rook leave their squares before
-// either lands, since in Chess960 one may land where the other stood, or
-// stay where it is.
+// King and rook leave their squares before either lands: in Chess960 one
+// may land where the other stood, or stay where it is.
+static inline void MoveKingAndRook(Position& pos, int c, int kingFrom, int rookFrom, int kingTo, int rookTo) {
+    TogglePiece(pos, kingFrom, c, KING);
+    TogglePiece(pos, rookFrom, c, ROOK);
+    pos.board[kingFrom] = pos.board[rookFrom] = 0;
+    TogglePiece(pos, kingTo, c, KING);
+    TogglePiece(pos, rookTo, c, ROOK);
+    pos.board[kingTo] = PieceCode(c, KING);
+    pos.board[rookTo] = PieceCode(c, ROOK);
+}
+
+// Castling, standard or Chess960, and its taking back.
 static void MakeCastling(Move& move, Position& pos) {
     const int from = move.from, to = move.to, c = pos.nSideToMove;
     int rookFrom, rookTo;
@@ -36,13 +46,7 @@ static void MakeCastling(Move& move, Position& pos) {
     pos.nEpSquare = NO_EP;
     pos.nFifty++;
 
-    TogglePiece(pos, from, c, KING);
-    TogglePiece(pos, rookFrom, c, ROOK);
-    pos.board[from] = pos.board[rookFrom] = 0;
-    TogglePiece(pos, to, c, KING);
-    TogglePiece(pos, rookTo, c, ROOK);
-    pos.board[to] = PieceCode(c, KING);
-    pos.board[rookTo] = PieceCode(c, ROOK);
+    MoveKingAndRook(pos, c, from, rookFrom, to, rookTo);
 
     pos.bInCheck = (move.nFlags & MF_CHECK) != 0;
     sig ^= zobristCastle[pos.nCastle];
@@ -58,13 +62,7 @@ static void UnmakeCastling(const Move& move, Position& pos) {
     const int from = move.from, to = move.to, c = pos.nSideToMove ^ 1;
     int rookFrom, rookTo;
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
-    TogglePiece(pos, to, c, KING);
-    TogglePiece(pos, rookTo, c, ROOK);
-    pos.board[to] = pos.board[rookTo] = 0;
-    TogglePiece(pos, from, c, KING);
-    TogglePiece(pos, rookFrom, c, ROOK);
-    pos.board[from] = PieceCode(c, KING);
-    pos.board[rookFrom] = PieceCode(c, ROOK);
+    MoveKingAndRook(pos, c, to, rookTo, from, rookFrom);
 
     pos.nCastle = move.savedCastle;
     pos.nEpSquare = move.savedEp;
