@@ -1,5 +1,7 @@
 #include "board/castling.h"
 
+#include <initializer_list>
+
 int bChess960 = 0;
 int nCastlingText = CASTLING_KING_STEP;
 int castleRookSquare[4] = {63, 56, 7, 0};
@@ -36,4 +38,41 @@ void PrepareCastling(const Position& pos) {
         castleKeep[pos.castleRook[CastleIndex(kingRight)]] &= ~kingRight;
         castleKeep[pos.castleRook[CastleIndex(queenRight)]] &= ~queenRight;
     }
+}
+
+int Chess960Castlings(const Position& pos, CastlingMove castlings[2]) {
+    const int s = pos.nSideToMove, o = 1 - s;
+    const int base = BackRankBase(s);
+    const Bitboard kingBit = pos.bbPieces[KING][s] & rankMask[base >> 3];
+    if (!kingBit || pos.bInCheck) return 0;
+    const int kingFrom = LowestBit(kingBit);
+    auto attacked = [&](Bitboard squares, Bitboard occupancy) {
+        const Bitboard diagonal = pos.bbPieces[BISHOP][o] | pos.bbPieces[QUEEN][o];
+        const Bitboard straight = pos.bbPieces[ROOK][o] | pos.bbPieces[QUEEN][o];
+        while (squares) {
+            const int sq = LowestBit(squares);
+            squares &= squares - 1;
+            if ((knightAttacks[sq] & pos.bbPieces[KNIGHT][o]) | (kingAttacks[sq] & pos.bbPieces[KING][o]) |
+                (BishopAttacks(sq, occupancy) & diagonal) | (RookAttacks(sq, occupancy) & straight) |
+                (pawnAttackers[o][sq] & pos.bbPieces[PAWN][o]))
+                return true;
+        }
+        return false;
+    };
+    int n = 0;
+    for (const uint16_t flag : {MF_CASTLE_K, MF_CASTLE_Q}) {
+        const int right = CastleRight(s, flag);
+        if (!(pos.nCastle & right)) continue;
+        int rookFrom, rookTo;
+        CastlingRookSquares(pos, s, flag, rookFrom, rookTo);
+        const int kingTo = base + (flag & MF_CASTLE_K ? 6 : 2);
+        const Bitboard rookBit = 1ULL << rookFrom, kingToBit = 1ULL << kingTo, rookToBit = 1ULL << rookTo;
+        const Bitboard kingPath = betweenMask[kingFrom][kingTo], rookPath = betweenMask[rookFrom][rookTo];
+        const Bitboard others = pos.bbAll ^ kingBit ^ rookBit;
+        if (others & (kingPath | rookPath | kingToBit | rookToBit)) continue;
+        if (attacked(kingPath | kingBit, pos.bbAll ^ kingBit)) continue;
+        if (attacked(kingToBit, others | rookToBit)) continue;
+        castlings[n++] = {kingFrom, kingTo, rookFrom, rookTo, flag};
+    }
+    return n;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "board/attacks.h"
 #include "board/board.h"
 
@@ -51,40 +49,11 @@ inline void CastlingRookSquares(const Position& pos, int side, uint16_t flags, i
 // Chess960's castling moves of the side to move, legal ones only: the squares
 // between the king and its target and between the rook and its target empty
 // but for the two of them, the king not in check, not passing an attacked
-// square and not attacked where it lands with the rook moved. Calls
-// add(kingFrom, kingTo, rookFrom, rookTo, flag) for each, king side first.
-template <typename Add>
-inline void GenerateChess960Castling(const Position& pos, Add add) {
-    const int s = pos.nSideToMove, o = 1 - s;
-    const int base = BackRankBase(s);
-    const Bitboard kingBit = pos.bbPieces[KING][s] & rankMask[base >> 3];
-    if (!kingBit || pos.bInCheck) return;
-    const int kingFrom = LowestBit(kingBit);
-    auto attacked = [&](Bitboard squares, Bitboard occupancy) {
-        const Bitboard diagonal = pos.bbPieces[BISHOP][o] | pos.bbPieces[QUEEN][o];
-        const Bitboard straight = pos.bbPieces[ROOK][o] | pos.bbPieces[QUEEN][o];
-        while (squares) {
-            const int sq = LowestBit(squares);
-            squares &= squares - 1;
-            if ((knightAttacks[sq] & pos.bbPieces[KNIGHT][o]) | (kingAttacks[sq] & pos.bbPieces[KING][o]) |
-                (BishopAttacks(sq, occupancy) & diagonal) | (RookAttacks(sq, occupancy) & straight) |
-                (pawnAttackers[o][sq] & pos.bbPieces[PAWN][o]))
-                return true;
-        }
-        return false;
-    };
-    for (const uint16_t flag : {MF_CASTLE_K, MF_CASTLE_Q}) {
-        const int right = CastleRight(s, flag);
-        if (!(pos.nCastle & right)) continue;
-        int rookFrom, rookTo;
-        CastlingRookSquares(pos, s, flag, rookFrom, rookTo);
-        const int kingTo = base + (flag & MF_CASTLE_K ? 6 : 2);
-        const Bitboard rookBit = 1ULL << rookFrom, kingToBit = 1ULL << kingTo, rookToBit = 1ULL << rookTo;
-        const Bitboard kingPath = betweenMask[kingFrom][kingTo], rookPath = betweenMask[rookFrom][rookTo];
-        const Bitboard others = pos.bbAll ^ kingBit ^ rookBit;
-        if (others & (kingPath | rookPath | kingToBit | rookToBit)) continue;
-        if (attacked(kingPath | kingBit, pos.bbAll ^ kingBit)) continue;
-        if (attacked(kingToBit, others | rookToBit)) continue;
-        add(kingFrom, kingTo, rookFrom, rookTo, flag);
-    }
-}
+// square and not attacked where it lands with the rook moved. King side
+// first; returns how many. Out of line, so that the generators' standard
+// path stays as it was.
+struct CastlingMove {
+    int nKingFrom, nKingTo, nRookFrom, nRookTo;
+    uint16_t nFlag;
+};
+int Chess960Castlings(const Position& pos, CastlingMove castlings[2]);

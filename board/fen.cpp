@@ -1,6 +1,7 @@
 #include "board/fen.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 

@@ -135,9 +135,9 @@ int GenerateMovesByTrial(const Position& pos, Move list[], int capturesOnly) {
     }
 
     if (pos.nCastle != 0 && !pos.bInCheck && !capturesOnly && bChess960) {
-        GenerateChess960Castling(pos, [&](int kingFrom, int kingTo, int, int, uint16_t flag) {
-            add(kingFrom, kingTo, flag, 0);
-        });
+        CastlingMove castlings[2];
+        const int n = Chess960Castlings(pos, castlings);
+        for (int i = 0; i < n; i++) add(castlings[i].nKingFrom, castlings[i].nKingTo, castlings[i].nFlag, 0);
     } else if (pos.nCastle != 0 && !pos.bInCheck && !capturesOnly) {
         const int base = s == WHITE ? 56 : 0;  // a1 or a8
         const int kingRight = s == WHITE ? CASTLE_WK : CASTLE_BK;
@@ -344,9 +344,10 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
             Put(*out++, (uint64_t)k << 48, kingTo, flag, 0);
         };
         if (bChess960) {
-            GenerateChess960Castling(pos, [&](int, int kingTo, int rookFrom, int rookTo, uint16_t flag) {
-                castle(kingTo, rookFrom, rookTo, flag);
-            });
+            CastlingMove castlings[2];
+            const int n = Chess960Castlings(pos, castlings);
+            for (int i = 0; i < n; i++)
+                castle(castlings[i].nKingTo, castlings[i].nRookFrom, castlings[i].nRookTo, castlings[i].nFlag);
         } else {
             if ((pos.nCastle & kingRight) && !(occ & (3ULL << (base + 5))) && !attacked(base + 5) &&
                 !attacked(base + 6))

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <strings.h>
 
 #include "board/castling.h"
