@@ -121,4 +121,66 @@ TEST_F(Chess960, CastlingText) {
     nCastlingText = CASTLING_KING_STEP;
 }
 
+// Which castlings are legal, as python-chess's Chess960 board has them: the
+// squares on both paths empty, the king not in check, no square from the
+// king to its target attacked.
+TEST_F(Chess960, CastlingLegality) {
+    struct Case {
+        const char* szFen;
+        const char* szCastlings;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/RK5R w AH - 0 1", "O-O O-O-O "},
+        {"4k3/8/8/8/8/8/8/RK1N3R w AH - 0 1", ""},          // a knight where the rook and the king go
+        {"4k3/8/8/8/8/8/8/RK3B1R w AH - 0 1", "O-O-O "},    // a bishop on the king's way
+        {"4r1k1/8/8/8/8/8/8/RK5R w AH - 0 1", "O-O-O "},    // e1 on the king's way attacked
+        {"1r4k1/8/8/8/8/8/8/RK5R w AH - 0 1", ""},          // in check
+        {"4k3/b7/8/8/8/8/8/RK5R w AH - 0 1", "O-O-O "},     // the king's target attacked
+        {"5r2/4k3/8/8/8/8/8/RK5R w AH - 0 1", "O-O-O "},    // f1 attacked: the king passes it
+        {"6r1/4k3/8/8/8/8/8/R5KR w AH - 0 1", ""},          // the king that would stay is in check
+        {"qr1k4/8/8/8/8/8/8/rR1K4 w B - 0 1", ""},          // the rook shields c1 from a1
+    };
+    nCastlingText = CASTLING_O_O;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szFen);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
+        Move list[MAX_MOVES];
+        uint16_t count;
+        GenerateMoves(pos, list, count, 0);
+        std::string castlings;
+        for (int i = 0; i < count; i++) {
+            char szText[16];
+            if (list[i].nFlags & (MF_CASTLE_K | MF_CASTLE_Q)) castlings += MoveToText(szText, list[i], 0) + std::string(" ");
+        }
+        EXPECT_EQ(castlings, c.szCastlings);
+    }
+    nCastlingText = CASTLING_KING_STEP;
+}
+
+// A right goes with its rook: moved, or taken where it stands; and with the king.
+TEST_F(Chess960, RightsLostWithTheirRooks) {
+    struct Case {
+        const char* szFen;
+        const char* szMove;
+        const char* szRights;  // the castling field after it
+    } cases[] = {
+        {"rk5r/8/8/8/8/8/8/RK5R w AHah - 0 1", "h1h8", "Qq"},  // taken, and the taker's gone too
+        {"rk5r/8/8/8/8/8/8/RK5R w AHah - 0 1", "a1a2", "Kkq"},
+        {"rk5r/8/8/8/8/8/8/RK5R w AHah - 0 1", "b1c1", "kq"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", "Kk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szFen + std::string(" ") + c.szMove);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
+        Move move;
+        ASSERT_TRUE(MatchInputMove(pos, c.szMove, move));
+        MakeMove(move, pos);
+        char szFen[96];
+        std::string fen = WriteFen(pos, szFen);
+        const size_t field = fen.find(' ', fen.find(' ') + 1) + 1;
+        EXPECT_EQ(fen.substr(field, fen.find(' ', field) - field), c.szRights);
+    }
+}
+
 }  // namespace
