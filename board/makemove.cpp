@@ -26,7 +26,7 @@ static inline void MoveKingAndRook(Position& pos, int c, int kingFrom, int rookF
 }
 
 // Castling, standard or Chess960, and its taking back.
-static void MakeCastling(Move& move, Position& pos) {
+__attribute__((noinline)) static void MakeCastling(Move& move, Position& pos) {
     const int from = move.from, to = move.to, c = pos.nSideToMove;
     int rookFrom, rookTo;
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
@@ -58,7 +58,7 @@ static void MakeCastling(Move& move, Position& pos) {
     assert(PositionIsConsistent(pos));
 }
 
-static void UnmakeCastling(const Move& move, Position& pos) {
+__attribute__((noinline)) static void UnmakeCastling(const Move& move, Position& pos) {
     const int from = move.from, to = move.to, c = pos.nSideToMove ^ 1;
     int rookFrom, rookTo;
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
