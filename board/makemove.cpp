@@ -13,6 +13,26 @@ static inline void TogglePiece(Position& pos, int sq, int colour, int type) {
     pos.bbAll ^= bit;
 }
 
+// What a move keeps for its taking back: the fields it cannot recompute,
+// and the piece it takes where it stands.
+static inline void SaveState(Move& move, const Position& pos, int captureSquare, int captured) {
+    move.savedSig = pos.sig;
+    move.savedCastle = (uint8_t)pos.nCastle;
+    move.savedEp = (uint8_t)pos.nEpSquare;
+    move.savedInCheck = (uint8_t)pos.bInCheck;
+    move.savedFifty = (uint8_t)pos.nFifty;
+    move.captureSquare = (uint8_t)captureSquare;
+    move.captured = (uint8_t)captured;
+}
+
+static inline void RestoreState(const Move& move, Position& pos) {
+    pos.nCastle = move.savedCastle;
+    pos.nEpSquare = move.savedEp;
+    pos.bInCheck = move.savedInCheck;
+    pos.nFifty = move.savedFifty;
+    pos.sig = move.savedSig;
+}
+
 // King and rook leave their squares before either lands: in Chess960 one
 // may land where the other stood, or stay where it is.
 static inline void MoveKingAndRook(Position& pos, int c, int kingFrom, int rookFrom, int kingTo, int rookTo) {
@@ -31,13 +51,7 @@ __attribute__((noinline)) static void MakeCastling(Move& move, Position& pos) {
     int rookFrom, rookTo;
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
 
-    move.savedSig = pos.sig;
-    move.savedCastle = (uint8_t)pos.nCastle;
-    move.savedEp = (uint8_t)pos.nEpSquare;
-    move.savedInCheck = (uint8_t)pos.bInCheck;
-    move.savedFifty = (uint8_t)pos.nFifty;
-    move.captureSquare = (uint8_t)to;
-    move.captured = 0;
+    SaveState(move, pos, to, 0);
 
     uint64_t sig = pos.sig ^ zobristPiece[c][KING][from] ^ zobristPiece[c][KING][to] ^
                    zobristPiece[c][ROOK][rookFrom] ^ zobristPiece[c][ROOK][rookTo];
@@ -64,11 +78,7 @@ __attribute__((noinline)) static void UnmakeCastling(const Move& move, Position&
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
     MoveKingAndRook(pos, c, to, rookTo, from, rookFrom);
 
-    pos.nCastle = move.savedCastle;
-    pos.nEpSquare = move.savedEp;
-    pos.bInCheck = move.savedInCheck;
-    pos.nFifty = move.savedFifty;
-    pos.sig = move.savedSig;
+    RestoreState(move, pos);
     pos.nSideToMove ^= 1;
     assert(PositionIsConsistent(pos));
 }
@@ -84,13 +94,7 @@ int MakeMove(Move& move, Position& pos) {
     const int x = pos.board[to];
     const uint16_t flags = move.nFlags;
 
-    move.savedSig = pos.sig;
-    move.savedCastle = (uint8_t)pos.nCastle;
-    move.savedEp = (uint8_t)pos.nEpSquare;
-    move.savedInCheck = (uint8_t)pos.bInCheck;
-    move.savedFifty = (uint8_t)pos.nFifty;
-    move.captureSquare = (uint8_t)to;
-    move.captured = (uint8_t)x;
+    SaveState(move, pos, to, x);
 
     uint64_t sig = pos.sig ^ zobristPiece[c][t][from] ^ zobristPiece[c][t][to];
     sig ^= zobristSide[0] ^ zobristSide[1];
@@ -176,11 +180,7 @@ void UnmakeMove(const Move& move, Position& pos) {
         pos.board[move.captureSquare] = move.captured;
     }
 
-    pos.nCastle = move.savedCastle;
-    pos.nEpSquare = move.savedEp;
-    pos.bInCheck = move.savedInCheck;
-    pos.nFifty = move.savedFifty;
-    pos.sig = move.savedSig;
+    RestoreState(move, pos);
 
     if (flags & MF_CAPTURE) {
         pos.pieces++;
