@@ -56,8 +56,10 @@ static int ReadChess960Castling(const char* szField, Position& pos) {
         const int side = std::isupper((unsigned char)*p) ? WHITE : BLACK;
         const char letter = (char)std::tolower((unsigned char)*p);
         const int base = BackRankBase(side), rook = PieceCode(side, ROOK);
-        const Bitboard king = pos.bbPieces[KING][side];
-        if (PopCount(king) != 1 || !(king & rankMask[base >> 3])) return -1;
+        // the king on the back rank, as the generator takes it (a position
+        // may hold a second one elsewhere)
+        const Bitboard king = pos.bbPieces[KING][side] & rankMask[base >> 3];
+        if (!king) return -1;
         const int kingFile = LowestBit(king) & 7;
         int rookFile = -1;
         if (letter == 'k') {

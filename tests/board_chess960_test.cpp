@@ -64,6 +64,9 @@ TEST_F(Chess960, FenDialects) {
         // two rooks on one side: the inner one by its file
         {"1r1k2rr/8/8/8/8/8/8/1R1K2RR w Gg - 0 1", "1r1k2rr/8/8/8/8/8/8/1R1K2RR w Gg - 0 0"},
         {"1r1k2rr/8/8/8/8/8/8/1R1K2RR w Kk - 0 1", "1r1k2rr/8/8/8/8/8/8/1R1K2RR w Kk - 0 0"},
+        // no castling field: the rights the placement gives, read back
+        // with the back rank's king though another stands elsewhere
+        {"r3k1r1/8/8/8/8/8/8/rk6", "r3k1r1/8/8/8/8/8/8/rk6 w q - 0 0"},
         // a right whose rook or king is elsewhere
         {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w E - 0 1", nullptr},
         {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRK1 w K - 0 1", nullptr},
@@ -80,6 +83,10 @@ TEST_F(Chess960, FenDialects) {
         ASSERT_EQ(LoadTestPosition(c.szRead, pos), 0);
         char szFen[96];
         EXPECT_STREQ(WriteFen(pos, szFen), c.szWritten);
+        Position again;
+        ASSERT_EQ(LoadTestPosition(szFen, again), 0);
+        char szAgain[96];
+        EXPECT_STREQ(WriteFen(again, szAgain), c.szWritten);
     }
 }
 
