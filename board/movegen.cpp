@@ -195,6 +195,29 @@ static inline void Put(Move& m, uint64_t fromBits, int to, uint32_t flags, int s
     std::memcpy(&m.nScore, &packed, sizeof packed);
 }
 
+// Chess960's castlings, out of the fast generator's way: whether one gives
+// check is read off the board as it stands after the move, as for standard
+// castling, with xor since the king or the rook may castle without moving.
+__attribute__((noinline)) static Move* AddChess960Castlings(const Position& pos, Move* out) {
+    const int s = pos.nSideToMove, o = 1 - s;
+    const int ek = LowestBit(pos.bbPieces[KING][o]);
+    const Bitboard ownDiagonal = pos.bbPieces[BISHOP][s] | pos.bbPieces[QUEEN][s];
+    const Bitboard ownStraight = pos.bbPieces[ROOK][s] | pos.bbPieces[QUEEN][s];
+    CastlingMove castlings[2];
+    const int n = Chess960Castlings(pos, castlings);
+    for (int i = 0; i < n; i++) {
+        const CastlingMove& c = castlings[i];
+        const Bitboard kingMove = (1ULL << c.nKingFrom) ^ (1ULL << c.nKingTo);
+        const Bitboard rookMove = (1ULL << c.nRookFrom) ^ (1ULL << c.nRookTo);
+        const Bitboard occAfter = pos.bbAll ^ kingMove ^ rookMove;
+        uint32_t flag = c.nFlag;
+        if ((RookAttacks(ek, occAfter) & (ownStraight ^ rookMove)) || (BishopAttacks(ek, occAfter) & ownDiagonal))
+            flag |= MF_CHECK;
+        Put(*out++, (uint64_t)c.nKingFrom << 48, c.nKingTo, flag, 0);
+    }
+    return out;
+}
+
 // Most moves any piece of the kind can have, for the room check.
 static const int mostMoves[6] = {8, 27, 14, 13, 8, 12};
 
@@ -336,18 +359,14 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
         const int queenRight = s == WHITE ? CASTLE_WQ : CASTLE_BQ;
         auto attacked = [&](int sq) { return AttackersOf(pos, sq, o) != 0; };
         auto castle = [&](int kingTo, int rookFrom, int rookTo, uint32_t flag) {
-            // xor: a Chess960 rook may castle without moving
-            const Bitboard rookMove = (1ULL << rookFrom) ^ (1ULL << rookTo);
+            const Bitboard rookMove = (1ULL << rookFrom) | (1ULL << rookTo);
             const Bitboard occAfter = occ ^ ownKing ^ (1ULL << kingTo) ^ rookMove;
             if ((RookAttacks(ek, occAfter) & (ownStraight ^ rookMove)) || (BishopAttacks(ek, occAfter) & ownDiagonal))
                 flag |= MF_CHECK;
             Put(*out++, (uint64_t)k << 48, kingTo, flag, 0);
         };
         if (bChess960) {
-            CastlingMove castlings[2];
-            const int n = Chess960Castlings(pos, castlings);
-            for (int i = 0; i < n; i++)
-                castle(castlings[i].nKingTo, castlings[i].nRookFrom, castlings[i].nRookTo, castlings[i].nFlag);
+            out = AddChess960Castlings(pos, out);
         } else {
             if ((pos.nCastle & kingRight) && !(occ & (3ULL << (base + 5))) && !attacked(base + 5) &&
                 !attacked(base + 6))
