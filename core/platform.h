@@ -28,6 +28,9 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetTickCount(void);
 uint32_t GetTickCount();
 #endif
 
+// Lets the thread sleep for about that many milliseconds.
+void PauseMs(int ms);
+
 // Between a folder and a file in the paths the engine makes.
 #ifdef _WIN32
 #define PATH_SEPARATOR "\\"

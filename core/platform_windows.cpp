@@ -115,6 +115,10 @@ void DiscardConsoleInput() {
     FlushConsoleInputBuffer(console);
 }
 
+void PauseMs(int ms) {
+    if (ms > 0) Sleep((DWORD)ms);
+}
+
 int CreateFolder(const char* szPath) {
     if (CreateDirectoryA(szPath, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
     return -1;

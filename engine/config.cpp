@@ -10,6 +10,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 
 // Leading blanks, an optional sign, then digits up to the first non-digit;
@@ -70,6 +71,9 @@ void ResetSettings() {
     nSyzygyProbeDepth = DEFAULT_SYZYGY_PROBE_DEPTH;
     bSyzygy50MoveRule = 1;
     nSyzygyProbeLimit = DEFAULT_SYZYGY_PROBE_LIMIT;
+    bLimitStrength = 0;
+    nLevelElo = FULL_STRENGTH_ELO;
+    nLevelSeed = 0;
 }
 
 int ThreadCount(int requested) { return requested < 1 ? 1 : requested > MAX_THREADS ? MAX_THREADS : requested; }
@@ -110,6 +114,10 @@ void ReadConfig() {
             bSyzygy50MoveRule = szText[17] != '0';
         else if (KeyMatches(szText, "syzygyprobelimit="))
             nSyzygyProbeLimit = Clamped(ReadInteger(szText + 17), 0, MAX_SYZYGY_MEN);
+        else if (KeyMatches(szText, "limitstrength="))
+            bLimitStrength = szText[14] == '1';
+        else if (KeyMatches(szText, "elo="))
+            nLevelElo = Clamped(ReadInteger(szText + 4), MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
         else if (KeyMatches(szText, "cores="))
             nThreads = ThreadCount(ReadInteger(szText + 6));
         else if (KeyMatches(szText, "smp="))

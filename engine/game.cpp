@@ -10,6 +10,7 @@
 #include "egtb/syzygy.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "search/level.h"
 #include "search/search.h"
 
 void NewGame() {
@@ -18,6 +19,7 @@ void NewGame() {
     engine.bBookMovePlayed = 1;
     engine.bPonderMoveOnBoard = 0;
     engine.bComputerOpponent = 0;
+    SeedLevel();
     // A UCI front end gets no chat lines.
     if (settings.bKibitz && !bUci)
         printf("tellics kibitz Hello, this is Vardeno, a fledgling chess engine that plays around 2300 ELO. Thanks for playing!\n");

@@ -19,6 +19,7 @@
 #include "engine/xboard_analysis.h"
 #include "engine/xboard_settings.h"
 #include "search/deepening.h"
+#include "search/level.h"
 #include "search/search.h"
 
 // The engine never sends a move that is not legal in the game position.
@@ -160,7 +161,7 @@ static void PreparePondering() {
 // legal move counts as none, so the engine searches instead.
 static bool PlayBookMove() {
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) return false;
-    if (bUci && !BookAllowed()) return false;
+    if (bUci && !GoPlaysGameMove()) return false;
     if (!AskBook()) return false;
     char szText[8];
     snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
@@ -195,7 +196,10 @@ static SearchResult SearchGame() {
     engine.bBookMovePlayed = 0;
     // Under UCI go has named the root moves.
     if (!bUci) ChooseXboardRootMoves();
-    const SearchResult result = Think(game, 0);
+    // A level plays game moves; an analysis is always at full strength.
+    BeginLevelSearch(StrengthLimited() && nEngineMode != ENGINE_ANALYZING && (!bUci || GoPlaysGameMove()));
+    SearchResult result = Think(game, 0);
+    result.nScore = EndLevelSearch(result.nScore);
     WaitAfterSearch(result.nEnd);
     return result;
 }
@@ -247,7 +251,7 @@ static int TakeTurn() {
     // pondering preparation
     WriteLog("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode.load(),
              nEngineCommand.load());
-    if (limits.bPonder && !engine.bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
+    if (limits.bPonder && !StrengthLimited() && !engine.bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
         engine.nEngineSide != NO_SIDE && played)
         PreparePondering();
     if (nEngineCommand == COMMAND_PONDER && engine.bCommandPending) {

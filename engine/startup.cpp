@@ -18,6 +18,7 @@
 #include "engine/uci.h"
 #include "search/bench.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 
 void StartUp() {
@@ -34,6 +35,7 @@ void StartUp() {
     if (syzygyPath[0])
         WriteLog("syzygypath=%s, syzygyprobedepth=%d, syzygy50moverule=%d, syzygyprobelimit=%d\n", syzygyPath,
                  nSyzygyProbeDepth, bSyzygy50MoveRule, nSyzygyProbeLimit);
+    if (bLimitStrength) WriteLog("limitstrength=1, elo=%d\n", nLevelElo);
 
     SetStartSettings();
     DiscardConsoleInput();

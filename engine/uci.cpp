@@ -20,6 +20,7 @@
 #include "engine/game.h"
 #include "search/clock.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/lines.h"
 #include "search/search.h"
 
@@ -61,6 +62,9 @@ static void PrintOptions() {
     printf("option name MultiPV type spin default %d min 1 max %d\n", nMultiPv, MAX_LINES);
     printf("option name UCI_AnalyseMode type check default false\n");
     printf("option name UCI_Chess960 type check default %s\n", bChess960 ? "true" : "false");
+    printf("option name UCI_LimitStrength type check default %s\n", bLimitStrength ? "true" : "false");
+    printf("option name UCI_Elo type spin default %d min %d max %d\n", nLevelElo, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
+    printf("option name LevelSeed type spin default %u min 0 max %d\n", nLevelSeed, INT32_MAX);
 }
 
 static void HandleUci() {
@@ -124,6 +128,15 @@ static void SetChess960(const char* szValue) {
     nCastlingText = bChess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_KING_STEP;
 }
 
+static void SetLimitStrength(const char* szValue) { bLimitStrength = IsTrue(szValue); }
+
+static void SetElo(const char* szValue) { nLevelElo = ClampedNumber(szValue, MIN_LEVEL_ELO, FULL_STRENGTH_ELO); }
+
+static void SetLevelSeed(const char* szValue) {
+    nLevelSeed = (uint32_t)ClampedNumber(szValue, 0, INT32_MAX);
+    SeedLevel();
+}
+
 struct UciOption {
     const char* szName;  // matched without regard to case
     void (*Set)(const char* szValue);
@@ -146,6 +159,9 @@ static const UciOption uciOptions[] = {
     {"MultiPV", SetMultiPv},
     {"UCI_AnalyseMode", SetAnalyseMode},
     {"UCI_Chess960", SetChess960},
+    {"UCI_LimitStrength", SetLimitStrength},
+    {"UCI_Elo", SetElo},
+    {"LevelSeed", SetLevelSeed},
 };
 
 // setoption name <name> [value <value>]: the name may hold blanks. A name
@@ -342,7 +358,7 @@ void HandleUciCommand() {
     fflush(stdout);
 }
 
-int BookAllowed() { return bGameClock; }
+int GoPlaysGameMove() { return bGameClock; }
 
 void SetUciDefaults() {
     nMoveOverhead = DEFAULT_MOVE_OVERHEAD;

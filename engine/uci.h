@@ -6,10 +6,11 @@
 // protocol does not know are ignored. Returns after every command but quit.
 void HandleUciCommand();
 
-// The book may answer under UCI: go plays a game move (a clock or a move
-// time). The book knows positions, not the way the front end sent them; its
-// option and the game's first half-moves are the loop's to check.
-int BookAllowed();
+// The last go plays a game move (a clock or a move time), not an analysis:
+// only then may the book answer or a level play. The book knows positions,
+// not the way the front end sent them; its option and the game's first
+// half-moves are the loop's to check.
+int GoPlaysGameMove();
 
 // The options as a run starts with them.
 void SetUciDefaults();

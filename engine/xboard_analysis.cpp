@@ -14,6 +14,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 
 // The root moves left by exclude and include, and the position they belong to.
@@ -118,6 +119,9 @@ const char OPTION_PROTOCOL_MATES[] = "Mates_As_100000_Plus_Moves";
 const char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
 const char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
 const char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
+const char OPTION_LIMIT_STRENGTH[] = "UCI_LimitStrength";
+const char OPTION_ELO[] = "UCI_Elo";
+const char OPTION_LEVEL_SEED[] = "LevelSeed";
 
 void PrintOptionFeatures() {
     printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_MULTI_PV, nMultiPv, MAX_LINES);
@@ -136,6 +140,9 @@ void PrintOptionFeatures() {
            MAX_SYZYGY_PROBE_DEPTH);
     printf("feature option=\"%s -check %d\"\n", OPTION_SYZYGY_50_MOVE_RULE, bSyzygy50MoveRule);
     printf("feature option=\"%s -spin %d 0 %d\"\n", OPTION_SYZYGY_PROBE_LIMIT, nSyzygyProbeLimit, MAX_SYZYGY_MEN);
+    printf("feature option=\"%s -check %d\"\n", OPTION_LIMIT_STRENGTH, bLimitStrength);
+    printf("feature option=\"%s -spin %d %d %d\"\n", OPTION_ELO, nLevelElo, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
+    printf("feature option=\"%s -spin %u 0 %d\"\n", OPTION_LEVEL_SEED, nLevelSeed, INT32_MAX);
 }
 
 void HandleOption() {
@@ -187,6 +194,13 @@ void HandleOption() {
     } else if (strcmp(szName, OPTION_SYZYGY_PROBE_LIMIT) == 0) {
         nSyzygyProbeLimit = ClampedNumber(szValue, 0, MAX_SYZYGY_MEN);
         LimitSyzygyMen();
+    } else if (strcmp(szName, OPTION_LIMIT_STRENGTH) == 0) {
+        bLimitStrength = atoi(szValue) != 0;
+    } else if (strcmp(szName, OPTION_ELO) == 0) {
+        nLevelElo = ClampedNumber(szValue, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
+    } else if (strcmp(szName, OPTION_LEVEL_SEED) == 0) {
+        nLevelSeed = (uint32_t)ClampedNumber(szValue, 0, INT32_MAX);
+        SeedLevel();
     } else if (strcmp(szName, OPTION_MOVER_SCORES) == 0) {
         settings.bMoverScores = atoi(szValue) != 0;
     } else if (strcmp(szName, OPTION_PROTOCOL_MATES) == 0) {

@@ -4,11 +4,12 @@
 
 #include "core/log.h"
 #include "core/platform.h"
+#include "search/level.h"
 #include "search/search.h"
 
 // A second per move until a front end sends a clock, the poll every 8192
 // nodes, no other limit, no pondering.
-static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, 0, 0, 8191, 0, 0, 0, 0, 0};
+static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, 0, 0, 8191, 0, 0, 0, 0, 0, 0};
 
 SearchLimits limits = START_LIMITS;
 
@@ -65,6 +66,12 @@ int CheckClock() { return CheckClockAt(GetTickCount()); }
 int CheckClockAt(uint32_t now) {
     if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return 1;
     if (limits.nNodeLimit != 0 && TotalNodes() >= limits.nNodeLimit) return 0;
+    // A level ends its search between two depths once its budget is spent;
+    // one depth that runs on to four times the budget is cut.
+    if (limits.nLevelNodes != 0 && mainThread.nIterationDepth > 1 && TotalNodes() >= 4 * limits.nLevelNodes) {
+        NoteLevelBudgetSpent();
+        return 0;
+    }
     if (limits.nMoveTime > 0) return now - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime < (uint32_t)limits.nMoveTime;
     if (limits.bFixedTime) {
         // st's seconds; none or fewer mean a move at once.

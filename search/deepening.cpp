@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "egtb/syzygy.h"
 #include "core/platform.h"
+#include "search/level.h"
 #include "search/lines.h"
 #include "search/root.h"
 
@@ -66,6 +67,10 @@ SearchResult Deepen(int rootMoves, int allDepths) {
         } else {
             mateSeen = false;
         }
+        if (limits.nLevelNodes != 0 && TotalNodes() >= limits.nLevelNodes) {
+            result.nEnd = END_LEVEL;
+            break;
+        }
         if (limits.bFixedDepth && t.nIterationDepth >= limits.nMaxDepth) {
             result.nEnd = END_DEPTH;
             break;
@@ -97,8 +102,10 @@ SearchResult Think(const Game& game, int allDepths) {
         rootMoves.nCount = count;
         for (int i = 0; i < count; i++) rootMoves.moves[i] = list[i];
     }
-    nSearchLines = nMultiPv < count ? nMultiPv : count > 0 ? count : 1;
+    const int wanted = nMultiPv > nLevelLines ? nMultiPv : nLevelLines;
+    nSearchLines = wanted < count ? wanted : count > 0 ? count : 1;
     if (syzygyRoot.bActive) WriteLog("root in the Syzygy tables: %u of %u moves keep its outcome\n", count, allowed);
+    if (bLevelSearch && nEngineMode == ENGINE_PONDERING && !WaitForPonderHit()) return {0, count, END_COMMAND};
     const SearchResult result = Deepen(count, allDepths);
     const uint64_t hits = TotalTbHits();
     if (hits) WriteLog("tablebase hits: %" PRIu64 "\n", hits);

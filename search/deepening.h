@@ -10,7 +10,8 @@ enum {
     END_NO_MOVE,     // no legal move at the root
     END_ONE_MOVE,    // a single legal move, searched deep enough
     END_MATE,        // a mate, confirmed by a second iteration
-    END_MAX_PLY      // the deepest iteration there is
+    END_MAX_PLY,     // the deepest iteration there is
+    END_LEVEL        // a level's node budget
 };
 
 struct SearchResult {

@@ -77,14 +77,14 @@ int SearchLines(SearchThread& t, int depth) {
     return t.nLastIterationScore;
 }
 
-void ReportLines() {
-    if (!reportHook) return;
+// The lines that hold a move and a score, each first move once, with the
+// main thread's root state as the first: their count, their places in shown.
+static int FinishedLines(int shown[MAX_LINES]) {
     SaveLine(mainThread, lines[0]);
     if (lines[0].nDepth == 0) {
         lines[0].nDepth = mainThread.nIterationDepth;
         lines[0].nSelDepth = mainThread.nSelDepth;
     }
-    int shown[MAX_LINES];
     int count = 0;
     for (int i = 0; i < nSearchLines; i++) {
         const LineState& line = lines[i];
@@ -94,6 +94,30 @@ void ReportLines() {
         if (taken) continue;
         shown[count++] = i;
     }
+    return count;
+}
+
+int LineScores(int scores[MAX_LINES]) {
+    int shown[MAX_LINES];
+    const int count = FinishedLines(shown);
+    for (int k = 0; k < count; k++) scores[k] = lines[shown[k]].nLastIterationScore;
+    return count;
+}
+
+void PreferLine(int k) {
+    int shown[MAX_LINES];
+    if (k <= 0 || k >= FinishedLines(shown)) return;
+    const LineState swap = lines[0];
+    lines[0] = lines[shown[k]];
+    lines[shown[k]] = swap;
+    LoadLine(mainThread, lines[0]);
+    bestMove = mainThread.rootLine.moves[0];
+}
+
+void ReportLines() {
+    if (!reportHook) return;
+    int shown[MAX_LINES];
+    const int count = FinishedLines(shown);
     for (int k = 0; k < count; k++) {
         const LineState& line = lines[shown[k]];
         SearchReport report = MakeReport(line.nLastIterationScore, BOUND_EXACT);

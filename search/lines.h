@@ -16,6 +16,14 @@ void StartLines();
 // lines leaves the lines found so far.
 int SearchLines(SearchThread& t, int depth);
 
+// The scores of the lines that hold a move and a score, each first move
+// once, the main thread's line first; returns their count.
+int LineScores(int scores[MAX_LINES]);
+
+// Makes line k of those LineScores counts the first: the main thread's root
+// state and the best move are then its own.
+void PreferLine(int k);
+
 // Reports every line (the best from the main thread's root state), each at
 // the depth it was last completed; a line whose first move an earlier one
 // has taken meanwhile (a stop in the middle of an iteration) is left out.

@@ -4,6 +4,7 @@
 
 #include "core/platform.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/root.h"
 #include "search/search.h"
 
@@ -130,7 +131,8 @@ static void RunHelper(void* argument) {
 
 void StartHelpers() {
     assert(nHelpersRunning == 0);
-    if (nThreads <= 1) return;
+    // A level searches on one thread: its budget is the nodes of one.
+    if (nThreads <= 1 || bLevelSearch) return;
     bHelpersStop = 0;
     nMainDepth = mainThread.nIterationDepth;
     for (int i = 1; i < nThreads && i < MAX_THREADS; i++) {

@@ -10,6 +10,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "tests/engine_process.h"
 
@@ -125,6 +126,29 @@ TEST_F(ConfigTest, Settings) {
         std::string folder = c.szFolder ? c.szFolder : std::string(255 - 11, 'a');
         EXPECT_EQ(std::string(egtbFolder), folder);
     }
+}
+
+// The level a person picks: off by default, its rating kept within the
+// levels there are.
+TEST_F(ConfigTest, StrengthLevel) {
+    const struct {
+        std::string text;
+        int bLimitStrength;
+        int nElo;
+    } cases[] = {
+        {"", 0, FULL_STRENGTH_ELO},
+        {"limitstrength=1\nelo=1200\n", 1, 1200},
+        {"LimitStrength=0\nelo=100\n", 0, MIN_LEVEL_ELO},
+        {"limitstrength=1\nelo=99999\n", 1, FULL_STRENGTH_ELO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Read(&c.text);
+        EXPECT_EQ(bLimitStrength, c.bLimitStrength);
+        EXPECT_EQ(nLevelElo, c.nElo);
+    }
+    const std::string none;
+    Read(&none);
 }
 
 // One rule sizes the table for the settings file, xboard's memory and UCI's

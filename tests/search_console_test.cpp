@@ -152,4 +152,33 @@ TEST(SearchConsole, ResultsAtTheRoot) {
     }
 }
 
+// A level from the settings file plays xboard's game moves: it strays from
+// the best move but never from a mate, and does not ponder; analysis is the
+// engine's own.
+TEST(SearchConsole, LevelFromTheSettingsFile) {
+    front_end::FrontEndSetup setup;
+    setup.settings = "limitstrength=1\nelo=800\n";
+    FrontEnd engine(setup);
+    engine.Send("hard\nnopost\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nst 1\ngo\n");
+    EXPECT_EQ(engine.ReadThrough("move ").back(), "move a1a8");
+    EXPECT_EQ(engine.ReadLine(), "1-0 {Checkmate}");
+
+    const char* const szFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    engine.Send(std::string("new\nhard\npost\nsetboard ") + szFen + "\nst 1\ngo\n");
+    const std::vector<std::string> lines = engine.ReadThrough("move ");
+    EXPECT_EQ(IllegalMoveIn(szFen, {lines.back().substr(5)}), "");
+    // no pondering: nothing is thought before the pong
+    engine.Send("ping 7\n");
+    EXPECT_EQ(engine.ReadThrough("pong 7"), std::vector<std::string>{"pong 7"});
+
+    engine.Send(std::string("force\nsetboard ") + szFen + "\nanalyze\n");
+    const std::vector<std::string> analysis = engine.ReadThrough([](const std::string& line) {
+        ThinkingLine t;
+        return ParseThinkingLine(line, t) && t.nDepth >= 5;
+    });
+    EXPECT_FALSE(analysis.back().empty());
+    engine.Send("exit\n");
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 }  // namespace

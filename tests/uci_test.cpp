@@ -64,6 +64,9 @@ const std::vector<std::string> HANDSHAKE = {
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name UCI_AnalyseMode type check default false",
     "option name UCI_Chess960 type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 2500 min 800 max 2500",
+    "option name LevelSeed type spin default 0 min 0 max 2147483647",
     "uciok",
 };
 
@@ -531,6 +534,62 @@ TEST(Uci, Chess960) {
     engine.Send("setoption name UCI_Chess960 value false\n");
     lines = engine.Search("position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\ngo depth 3\n");
     ExpectLegalBestMove(lines.back(), PositionOf(START_FEN, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6"));
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// UCI_LimitStrength and UCI_Elo: at full strength the search is the engine's
+// own; a level plays game moves only, legal ones, the same on one seed and
+// not always the same over several; it does not think on the opponent's
+// time, and analysis stays at full strength.
+TEST(Uci, StrengthLevels) {
+    const std::string position = "position startpos moves e2e4 e7e5\n";
+    const Position pos = PositionOf(START_FEN, "e2e4 e7e5");
+    UciEngine engine;
+    engine.Send("setoption name OwnBook value false\n");
+
+    // A game move searched to a depth: the clock never ends it.
+    const std::string deep = "ucinewgame\n" + position + "go depth 6 wtime 100000000 btime 100000000\n";
+    auto searched = [&]() {
+        const std::vector<std::string> lines = engine.Search(deep);
+        std::vector<std::string> result{lines.back()};
+        for (const InfoLine& info : Infos(lines))
+            result.push_back(std::to_string(info.nDepth) + " " + std::to_string(info.nNodes) + " " + info.pv);
+        return result;
+    };
+    const std::vector<std::string> own = searched();
+    engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2500\n");
+    EXPECT_EQ(searched(), own);
+
+    // Level 1000 on six seeds, the first twice; the move time only bounds
+    // the pause, the level's budget ends each search long before.
+    engine.Send("setoption name UCI_Elo value 1000\n");
+    auto levelMove = [&](int seed) {
+        engine.Send("setoption name LevelSeed value " + std::to_string(seed) + "\n");
+        const std::vector<std::string> lines = engine.Search("ucinewgame\n" + position + "go movetime 1000\n");
+        ExpectLegalBestMove(lines.back(), pos);
+        return BestMove(lines.back());
+    };
+    std::set<std::string> moves;
+    for (int seed = 1; seed <= 6; seed++) moves.insert(levelMove(seed));
+    EXPECT_GE(moves.size(), 2u);
+    const std::string first = levelMove(1);
+    EXPECT_EQ(levelMove(1), first);
+
+    // Analysis: the engine's own search, to the depth asked for.
+    const std::vector<InfoLine> infos = Infos(engine.Search(position + "go depth 5\n"));
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().nDepth, 5);
+    EXPECT_EQ(infos.back().nLine, 0);
+
+    // A ponder search waits without searching, then plays on the hit, or
+    // answers a stop.
+    engine.Send("setoption name Ponder value true\n" + position + "go ponder wtime 5000 btime 5000\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"), std::vector<std::string>{"readyok"});
+    std::vector<std::string> lines = engine.Search("ponderhit\n");
+    ExpectLegalBestMove(lines.back(), pos);
+    EXPECT_FALSE(Infos(lines).empty());
+    lines = engine.Search(position + "go ponder wtime 5000 btime 5000\nstop\n");
+    ExpectLegalBestMove(lines.back(), pos);
     EXPECT_EQ(engine.Quit(), 0);
 }
 

@@ -43,7 +43,10 @@ inline std::string OptionFeatures(bool smp) {
            "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n"
            "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
            "feature option=\"Syzygy50MoveRule -check 1\"\n"
-           "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n";
+           "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n"
+           "feature option=\"UCI_LimitStrength -check 0\"\n"
+           "feature option=\"UCI_Elo -spin 2500 800 2500\"\n"
+           "feature option=\"LevelSeed -spin 0 0 2147483647\"\n";
 }
 
 // A search that has reached its depth limit waits with this line.

@@ -95,6 +95,9 @@ void DiscardConsoleInput() {}
 
 uint32_t GetTickCount() { return nTicks += FUZZ_TICK_STEP; }
 
+// The fuzzer's clock runs on its own: no real time passes.
+void PauseMs(int) {}
+
 int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
     return -1;
