@@ -10,7 +10,7 @@
 // plays at a level.
 
 const int MIN_LEVEL_ELO = 800;
-const int FULL_STRENGTH_ELO = 2500;  // the engine's own rating on the scale the levels are measured on
+const int FULL_STRENGTH_ELO = 2300;  // the engine's own rating on the scale the levels are measured on
 
 // How a level searches and chooses.
 struct LevelPlan {

@@ -65,7 +65,7 @@ const std::vector<std::string> HANDSHAKE = {
     "option name UCI_AnalyseMode type check default false",
     "option name UCI_Chess960 type check default false",
     "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 2500 min 800 max 2500",
+    "option name UCI_Elo type spin default 2300 min 800 max 2300",
     "option name LevelSeed type spin default 0 min 0 max 2147483647",
     "uciok",
 };
@@ -557,7 +557,7 @@ TEST(Uci, StrengthLevels) {
         return result;
     };
     const std::vector<std::string> own = searched();
-    engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2500\n");
+    engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2300\n");
     EXPECT_EQ(searched(), own);
 
     // Level 1000 on six seeds, the first twice; the move time only bounds

@@ -45,7 +45,7 @@ inline std::string OptionFeatures(bool smp) {
            "feature option=\"Syzygy50MoveRule -check 1\"\n"
            "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n"
            "feature option=\"UCI_LimitStrength -check 0\"\n"
-           "feature option=\"UCI_Elo -spin 2500 800 2500\"\n"
+           "feature option=\"UCI_Elo -spin 2300 800 2300\"\n"
            "feature option=\"LevelSeed -spin 0 0 2147483647\"\n";
 }
 
