@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -30,6 +31,14 @@ uint32_t GetTickCount();
 
 // Lets the thread sleep for about that many milliseconds.
 void PauseMs(int ms);
+
+// Zeroed memory for one of the large tables the search reads at random,
+// in the system's large pages where it gives them without privileges (a
+// lookup then rarely waits for the page tables as well as for memory); null
+// when it cannot be had. Pages cost nothing until they are first written.
+// FreeTable takes back a table with the size it was asked with.
+void* AllocateTable(size_t bytes);
+void FreeTable(void* table, size_t bytes);
 
 // Between a folder and a file in the paths the engine makes.
 #ifdef _WIN32

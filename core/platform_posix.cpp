@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,41 @@ void PauseMs(int ms) {
     timespec pause = {ms / 1000, (long)(ms % 1000) * 1000000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
+}
+
+// Linux backs a region with 2-megabyte pages where it is aligned to them
+// and asked for them (transparent huge pages, "madvise" mode included).
+const size_t LARGE_PAGE = (size_t)2 << 20;
+
+void* AllocateTable(size_t bytes) {
+    if (bytes == 0) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer guards what the C library hands out, not mapped pages.
+    return calloc(1, bytes);
+#endif
+    // Room to start on a large page; the ends around the table go back.
+    const size_t size = bytes + LARGE_PAGE;
+    if (size < bytes) return nullptr;
+    void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    const uintptr_t start = (uintptr_t)region;
+    const uintptr_t table = (start + LARGE_PAGE - 1) & ~(uintptr_t)(LARGE_PAGE - 1);
+    if (table > start) munmap(region, table - start);
+    const size_t tail = start + size - (table + bytes);
+    if (tail > 0) munmap((void*)(table + bytes), tail);
+#ifdef MADV_HUGEPAGE
+    madvise((void*)table, bytes, MADV_HUGEPAGE);
+#endif
+    return (void*)table;
+}
+
+void FreeTable(void* table, size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    free(table);
+    (void)bytes;
+#else
+    if (table) munmap(table, bytes);
+#endif
 }
 
 int CreateFolder(const char* szPath) {

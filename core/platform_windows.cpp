@@ -119,6 +119,17 @@ void PauseMs(int ms) {
     if (ms > 0) Sleep((DWORD)ms);
 }
 
+// Large pages need a privilege that ordinary accounts lack, so the tables
+// take the system's usual pages.
+void* AllocateTable(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FreeTable(void* table, size_t) {
+    if (table) VirtualFree(table, 0, MEM_RELEASE);
+}
+
 int CreateFolder(const char* szPath) {
     if (CreateDirectoryA(szPath, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
     return -1;

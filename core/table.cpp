@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/platform.h"
 
 std::atomic<int> bHashTablesUsed;
 
@@ -24,5 +25,7 @@ TableSlot* AllocateSlots(const char* szName, uint32_t count) {
              (int)(bytes >> 20), (int)sizeof(TableSlot));
     // Zeroed memory from the system costs nothing until a slot is written,
     // so a fresh engine starts at once and a small game stays small.
-    return (TableSlot*)std::calloc(count, sizeof(TableSlot));
+    return (TableSlot*)AllocateTable((size_t)count * sizeof(TableSlot));
 }
+
+void FreeSlots(TableSlot* slots, uint32_t count) { FreeTable(slots, (size_t)count * sizeof(TableSlot)); }

@@ -32,6 +32,10 @@ inline void StoreWord(uint64_t& word, uint64_t value) {
     std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
 }
 
+// Asks for a slot's cache line ahead of its use: the tables are far larger
+// than the caches, and a probe that waits for memory is a probe wasted.
+inline void PrefetchSlot(const TableSlot& slot) { __builtin_prefetch(&slot); }
+
 // The score entry a slot holds; a torn slot gives a key no position has.
 inline ScoreEntry ReadScoreSlot(TableSlot& slot) {
     const uint64_t data = LoadWord(slot.data);
@@ -54,6 +58,9 @@ inline void MarkTablesUsed() {
 // count empty slots, the allocation written to the log under the table's
 // name ("hash", "eval hash"); null when the memory cannot be had.
 TableSlot* AllocateSlots(const char* szName, uint32_t count);
+
+// Takes back the slots of AllocateSlots, with their count; null is no table.
+void FreeSlots(TableSlot* slots, uint32_t count);
 
 // Empties count slots; with bShared slot by slot, for other threads that read
 // the table meanwhile.

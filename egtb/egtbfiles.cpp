@@ -86,10 +86,12 @@ const int32_t KAPKP = PAWN_AND_PAWN * 64 * 64 * 64;
 const int32_t KPPKP = PAWN * TWO_PAWNS_48 * 64 * 64;
 const int32_t KPPPK = THREE_PAWNS * 64 * 64;
 
+namespace {
 struct TableFile {
     const char* szName;   // White's men, then Black's, each led by the king: "kqkr"
     int32_t nPositions;   // positions with one side to move
 };
+}  // namespace
 
 // Every table the probing code knows, in the order it opens them.
 static const TableFile tableFiles[] = {

@@ -72,11 +72,14 @@ static std::vector<std::string> PathFolders(const char* szPath) {
 
 // The library opens the first copy of a file that it finds, folder by folder:
 // that copy is the one to check. Each table file once, with where it lies.
+// (This file's own type: the Gaviota file check has one of the same name.)
+namespace {
 struct TableFile {
     std::string name;   // "KRvK"
     int nKind;          // SYZYGY_WDL or SYZYGY_DTZ
     std::string path;
 };
+}  // namespace
 
 static std::vector<TableFile> FindTableFiles(const std::vector<std::string>& folders,
                                              void (*tell)(const char*)) {

@@ -152,7 +152,7 @@ static inline void Trace(int score, const char* szStage) {
 
 // piece terms: each from its own side's view, squares mirrored for Black
 
-static int QueenTerms(const Position& pos, int c, uint64_t& pawnKey) {
+static int QueenTerms(const Position& pos, int c) {
     const Bitboard bbNotOwn = ~pos.bbColour[c];
     int score = 0;
     for (Bitboard b = pos.bbPieces[QUEEN][c]; b;) {
@@ -160,12 +160,11 @@ static int QueenTerms(const Position& pos, int c, uint64_t& pawnKey) {
         score += queenPst[c == WHITE ? s : Mirror(s)];
         score += QUEEN_ROOK_MOBILITY * PopCount(RookAttacks(s, pos.bbAll) & bbNotOwn);
         score += QUEEN_BISHOP_MOBILITY * PopCount(BishopAttacks(s, pos.bbAll) & bbNotOwn);
-        pawnKey ^= zobristPiece[c][QUEEN][s];
     }
     return score;
 }
 
-static int RookTerms(const Position& pos, int c, uint64_t& pawnKey) {
+static int RookTerms(const Position& pos, int c) {
     const Bitboard bbNotOwn = ~pos.bbColour[c];
     const Bitboard bbEnemyPawns = pos.bbPieces[PAWN][c ^ 1];
     const Bitboard bbPawns = pos.bbPieces[PAWN][WHITE] | pos.bbPieces[PAWN][BLACK];
@@ -179,7 +178,6 @@ static int RookTerms(const Position& pos, int c, uint64_t& pawnKey) {
             score += ROOK_OPEN_FILE;
         else if ((bbEnemyPawns & bbFile) == 0)
             score += ROOK_HALF_OPEN_FILE;
-        pawnKey ^= zobristPiece[c][ROOK][s];
     }
     return score;
 }
@@ -223,12 +221,11 @@ static int KnightTerms(const Position& pos, int c) {
     return score;
 }
 
-static int PawnTerms(const Position& pos, int c, uint64_t& pawnKey) {
+static int PawnTerms(const Position& pos, int c) {
     int score = 0;
     for (Bitboard b = pos.bbPieces[PAWN][c]; b;) {
         const int s = LowestBit(PopLowestBit(b));
         score += pawnPst[c == WHITE ? s : Mirror(s)];
-        pawnKey ^= zobristPiece[c][PAWN][s];
     }
     return score;
 }
@@ -300,19 +297,22 @@ int Evaluate(const Position& pos, int lower, int upper, EvalCounters& counters) 
         }
     }
 
+    // The pawn table's slot is asked for first: the piece scan runs while
+    // it comes from memory.
+    const uint64_t pawnKey = ComputePawnSig(pos);
+    PrefetchPawns(pawnKey);
+
     int score = pos.twWhite - pos.twBlack;
     Trace(score, "after total wood");
 
-    // piece scan, building the pawn key on the way
-    uint64_t pawnKey = 0;
-    score += QueenTerms(pos, WHITE, pawnKey) - QueenTerms(pos, BLACK, pawnKey);
-    score += RookTerms(pos, WHITE, pawnKey) - RookTerms(pos, BLACK, pawnKey);
+    // piece scan
+    score += QueenTerms(pos, WHITE) - QueenTerms(pos, BLACK);
+    score += RookTerms(pos, WHITE) - RookTerms(pos, BLACK);
     score += BishopTerms(pos, WHITE) - BishopTerms(pos, BLACK);
     score += KnightTerms(pos, WHITE) - KnightTerms(pos, BLACK);
-    score += PawnTerms(pos, WHITE, pawnKey) - PawnTerms(pos, BLACK, pawnKey);
+    score += PawnTerms(pos, WHITE) - PawnTerms(pos, BLACK);
     const int sqWhiteKing = LowestBit(pos.bbPieces[KING][WHITE]);
     const int sqBlackKing = LowestBit(pos.bbPieces[KING][BLACK]);
-    pawnKey ^= zobristPiece[WHITE][KING][sqWhiteKing] ^ zobristPiece[BLACK][KING][sqBlackKing];
     Trace(score, "after piece counting");
 
     score += EvaluatePawns(pos, pawnKey, counters);

@@ -37,3 +37,14 @@ int Evaluate(const Position& pos, int lower, int upper, EvalCounters& counters);
 
 // The same outside a search: the eval command, tests.
 int Evaluate(const Position& pos, int lower, int upper);
+
+// Fetches the evaluation table's slot for the position with key sig, for an
+// evaluation soon to come.
+inline void PrefetchEval(uint64_t sig) {
+    if (evalTable) PrefetchSlot(evalTable[sig & (EVAL_HASH_ENTRIES - 1)]);
+}
+
+// The same for the pawn table's slot of a pawn key.
+inline void PrefetchPawns(uint64_t pawnKey) {
+    if (pawnTable) PrefetchSlot(pawnTable[pawnKey & (PAWN_HASH_ENTRIES - 1)]);
+}

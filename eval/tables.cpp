@@ -19,8 +19,8 @@ void ClearEvalTables(int withPawnTable, int bShared) {
 }
 
 void ReleaseEvalTables() {
-    std::free(pawnTable);
-    std::free(evalTable);
+    FreeSlots(pawnTable, PAWN_HASH_ENTRIES);
+    FreeSlots(evalTable, EVAL_HASH_ENTRIES);
     pawnTable = nullptr;
     evalTable = nullptr;
 }

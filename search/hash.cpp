@@ -45,7 +45,7 @@ void ReleaseHashTables() {
              c.nHashReturns, c.nHashZeroes);
     WriteLog("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", e.nEvalSaves, e.nEvalBails,
              e.nEvalProbes, e.nEvalHits);
-    std::free(transTable);
+    FreeSlots(transTable, nHashEntries);
     transTable = nullptr;
     ReleaseEvalTables();
 }

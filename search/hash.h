@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/eval.h"
 #include "search/search.h"
 
 enum { PROBE_NONE, PROBE_FOUND, PROBE_CUT };
@@ -42,6 +43,13 @@ HashEntry ReadHashSlot(TableSlot& slot);
 // statistics go to the counters of the thread that probes.
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score, HashEntry& found,
               HashCounters& counters);
+
+// Fetches the slots of the position with key sig, in the transposition and
+// evaluation tables, for a probe soon to come.
+inline void PrefetchHash(uint64_t sig) {
+    if (transTable) PrefetchSlot(transTable[(uint32_t)sig & (nHashEntries - 1)]);
+    PrefetchEval(sig);
+}
 
 // Overwrites the slot of key; move may be null when the node has none.
 void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move, HashCounters& counters);

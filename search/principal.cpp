@@ -282,6 +282,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         if (t.nPly == 0 && t.nIndex == 0 && rootMoveHook) rootMoveHook(move, i + 1);
 
         MakeMove(move, pos);
+        PrefetchHash(pos.sig);
         move.sigAfter = pos.sig;
         t.searchPath[t.nPathLength++] = move;
         t.nPly++;

@@ -51,6 +51,8 @@ static bool LosesExchange(Position& pos, Move& move) {
     const int capturer = TypeOf(pos.board[move.from]);
     const int captured = TypeOf(pos.board[move.to]);
     MakeMove(move, pos);
+    // The capture that passes is evaluated next: its slot comes meanwhile.
+    PrefetchEval(pos.sig);
     int answer = SeeRecapture(pos, move.to, capturer, 1 - mover);
     UnmakeMove(move, pos);
     return pieceValue[captured] - answer < 0;
@@ -107,6 +109,7 @@ int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
         if (!PassesFilter(t.searchPosition, move, eval, alpha, inCheck)) continue;
 
         MakeMove(move, t.searchPosition);
+        PrefetchEval(t.searchPosition.sig);
         move.sigAfter = t.searchPosition.sig;
         t.searchPath[t.nPathLength++] = move;
         t.nPly++;

@@ -15,6 +15,7 @@
 #include "board/perft.h"
 #include "board/game.h"
 #include "eval/eval.h"
+#include "eval/tables.h"
 #include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -37,10 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!AllocateHashTables()) abort();
     // The search does without the evaluation and pawn tables; clearing them
     // for every input would take most of the time.
-    std::free(evalTable);
-    std::free(pawnTable);
-    evalTable = nullptr;
-    pawnTable = nullptr;
+    ReleaseEvalTables();
     return 0;
 }
 

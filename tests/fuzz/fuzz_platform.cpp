@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,10 @@ uint32_t GetTickCount() { return nTicks += FUZZ_TICK_STEP; }
 
 // The fuzzer's clock runs on its own: no real time passes.
 void PauseMs(int) {}
+
+// The sanitizers watch memory from the C library's allocator best.
+void* AllocateTable(size_t bytes) { return bytes ? calloc(1, bytes) : nullptr; }
+void FreeTable(void* table, size_t) { free(table); }
 
 int CreateFolder(const char* szPath) {
     if (mkdir(szPath, 0777) == 0 || errno == EEXIST) return 0;
