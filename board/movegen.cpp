@@ -226,7 +226,9 @@ static const int mostMoves[6] = {8, 27, 14, 13, 8, 12};
 // a king steps only where nothing attacks it with the king itself lifted. A
 // move gives check when it lands on a checking square of its kind, or when it
 // uncovers one of our sliders by leaving that slider's line to the king.
-template <int s>
+// Counting, it only counts the legal moves, for the last ply of perft: no
+// move is written, and nothing about checks is worked out.
+template <int s, bool Counting>
 static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int capturesOnly) {
     constexpr int o = 1 - s;
     const Bitboard own = pos.bbColour[s], enemy = pos.bbColour[o], occ = pos.bbAll;
@@ -275,7 +277,7 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
 
     // our pieces whose move uncovers a check by one of our sliders
     Bitboard discoverers = 0;
-    Bitboard batteries = (bishopRays[ek] & ownDiagonal) | (rookRays[ek] & ownStraight);
+    Bitboard batteries = Counting ? 0 : (bishopRays[ek] & ownDiagonal) | (rookRays[ek] & ownStraight);
     while (batteries) {
         int sq = PopSquare(batteries);
         Bitboard between = betweenMask[ek][sq] & occ;
@@ -283,6 +285,7 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
     }
 
     Move* out = list;
+    int counted = 0;  // while Counting
 
     // Checking squares of a piece on from: its kind's, plus every square off
     // its line to the enemy king when it uncovers a slider.
@@ -294,6 +297,10 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
     // the few captures and checks get their score and flags, found in the
     // batch by counting the targets below them.
     auto emitTargets = [&](int from, int type, Bitboard targets, Bitboard checks) {
+        if constexpr (Counting) {
+            counted += PopCount(targets);
+            return;
+        }
         Move* first = out;
         const uint64_t fromBits = (uint64_t)from << 48;
         for (Bitboard rest = targets; rest;) Put(*out++, fromBits, PopSquare(rest), 0, 0);
@@ -326,7 +333,7 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
     }
 
     if (checkers & (checkers - 1)) {
-        count = (uint16_t)(out - list);
+        count = (uint16_t)(Counting ? counted : out - list);
         return;
     }
 
@@ -359,6 +366,10 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
         const int queenRight = s == WHITE ? CASTLE_WQ : CASTLE_BQ;
         auto attacked = [&](int sq) { return AttackersOf(pos, sq, o) != 0; };
         auto castle = [&](int kingTo, int rookFrom, int rookTo, uint32_t flag) {
+            if constexpr (Counting) {
+                counted++;
+                return;
+            }
             const Bitboard rookMove = (1ULL << rookFrom) | (1ULL << rookTo);
             const Bitboard occAfter = occ ^ ownKing ^ (1ULL << kingTo) ^ rookMove;
             if ((RookAttacks(ek, occAfter) & (ownStraight ^ rookMove)) || (BishopAttacks(ek, occAfter) & ownDiagonal))
@@ -366,7 +377,12 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
             Put(*out++, (uint64_t)k << 48, kingTo, flag, 0);
         };
         if (bChess960) {
-            out = AddChess960Castlings(pos, out);
+            if constexpr (Counting) {
+                CastlingMove castlings[2];
+                counted += Chess960Castlings(pos, castlings);
+            } else {
+                out = AddChess960Castlings(pos, out);
+            }
         } else {
             if ((pos.nCastle & kingRight) && !(occ & (3ULL << (base + 5))) && !attacked(base + 5) &&
                 !attacked(base + 6))
@@ -436,7 +452,15 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
             const int victim = pos.board[to];
             if ((1ULL << to) & enPassant) {
                 int verdict = FlagsByTrial(pos, from, to, MF_CAPTURE | MF_EP);
-                if (verdict != MF_ILLEGAL) Put(*out++, fromBits, to, MF_CAPTURE | MF_EP | verdict, EP_SCORE);
+                if (verdict == MF_ILLEGAL) continue;
+                if constexpr (Counting)
+                    counted++;
+                else
+                    Put(*out++, fromBits, to, MF_CAPTURE | MF_EP | verdict, EP_SCORE);
+                continue;
+            }
+            if constexpr (Counting) {
+                counted += (PROMOTION_RANKS >> to) & 1 ? 4 : 1;
                 continue;
             }
             uint32_t flags = victim ? MF_CAPTURE : 0;
@@ -459,12 +483,23 @@ static void GenerateFast(const Position& pos, Move list[], uint16_t& count, int 
         }
     }
 
-    count = (uint16_t)(out - list);
+    count = (uint16_t)(Counting ? counted : out - list);
 }
 
 void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int capturesOnly) {
     if (pos.nSideToMove == WHITE)
-        GenerateFast<WHITE>(pos, list, count, capturesOnly);
+        GenerateFast<WHITE, false>(pos, list, count, capturesOnly);
     else
-        GenerateFast<BLACK>(pos, list, count, capturesOnly);
+        GenerateFast<BLACK, false>(pos, list, count, capturesOnly);
+}
+
+int CountMoves(const Position& pos) {
+    // The positions the fast path leaves to the trial still need a list.
+    Move list[MAX_MOVES];
+    uint16_t count;
+    if (pos.nSideToMove == WHITE)
+        GenerateFast<WHITE, true>(pos, list, count, 0);
+    else
+        GenerateFast<BLACK, true>(pos, list, count, 0);
+    return count;
 }

@@ -32,6 +32,10 @@ const int ORDER_IID_MOVE = ORDER_CAPTURE * 4;
 // ascending origin and destination with promotions to Q, R, B, N.
 void GenerateMoves(const Position& pos, Move list[], uint16_t& count, int capturesOnly);
 
+// How many legal moves the position has: GenerateMoves's count, without the
+// list (perft's last ply).
+int CountMoves(const Position& pos);
+
 // The same list, found by trying every pseudo-legal move on the bitboards.
 // GenerateMoves falls back on it for positions no game reaches (a missing or
 // extra king, a side to move that could take the other king, more pieces than

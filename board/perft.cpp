@@ -5,13 +5,12 @@
 
 uint64_t Perft(int depth, Position& pos, void (*onRootMove)(const Move& move, uint64_t leaves)) {
     if (depth < 1) return 1;
+    // The last ply is counted, not played: the number of legal moves is the answer.
+    if (depth == 1) return (uint64_t)CountMoves(pos);
 
     Move list[MAX_MOVES];
     uint16_t count;
     GenerateMoves(pos, list, count, 0);
-
-    // The last ply is counted, not played: the legal list is already the answer.
-    if (depth == 1) return count;
 
     uint64_t total = 0;
     for (int i = 0; i < count; i++) {

@@ -99,6 +99,8 @@ class TreeWalk {
         const Counters counters = ReadCounters(pos);
         GenerateMoves(pos, list, count, 0);
         if (!PositionDifference(before, pos).empty()) return Fault("the generator changed " + PositionDifference(before, pos));
+        // perft counts its last ply without the list
+        if (CountMoves(pos) != count) return Fault("CountMoves differs from the generated list's length");
 
         for (int i = 0; i < count; i++) {
             Move move = list[i];
