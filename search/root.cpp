@@ -51,7 +51,7 @@ int SearchRoot(SearchThread& t, int depth) {
             }
             score = Search(t, depth, lo, hi, t.rootLine, 0);
             if (nEngineCommand == COMMAND_ABORT) return 0;
-            if (nEngineCommand == COMMAND_STOP || (lo < score && score < hi)) break;
+            if (Halted(t) || (lo < score && score < hi)) break;
             // The failed attempt's line is the best found so far: after a
             // fail high it starts with the move that failed high.
             CopyLine(t.savedLine, t.rootLine);
@@ -61,6 +61,20 @@ int SearchRoot(SearchThread& t, int depth) {
             else
                 hi += ASPIRATION_WIDENING;
         }
+    }
+
+    // A helper has finished this depth, or a deeper one, first: its line is
+    // this iteration's result, and the main thread goes on from its depth.
+    int helperDepth, helperScore;
+    if (t.nIndex == 0 && firstLine && !Stopped() && Halted(t) && TakeHelperResult(t, helperDepth, helperScore)) {
+        t.nIterationDepth = helperDepth;
+        t.bRootFailLow = t.bRootFailHigh = 0;
+        t.nIterationScore = score = helperScore;
+        bestMove = t.rootLine.moves[0];
+        t.nLastIterationScore = score;
+        CopyLine(t.savedLine, t.rootLine);
+        if (reportHook && nSearchLines == 1) reportHook(MakeReport(score, BOUND_EXACT));
+        return score;
     }
 
     if (t.rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {

@@ -206,6 +206,23 @@ inline uint64_t CountNode(SearchThread& t) {
 // Every node returns at once once the search is stopped.
 inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
 
+// The deepest iteration a helper has finished in the current search, 0 for
+// none (see OfferHelperResult).
+extern std::atomic<int> nHelperDepthDone;
+
+// The thread is to leave its iteration: the search is stopped, or, for the
+// main thread, a helper has finished this iteration's depth already and the
+// main thread takes its result over (TakeHelperResult) instead of finishing
+// the depth a second time. The first two depths, which take no time, are
+// always the main thread's own, so that a search shows its lines from depth
+// 1 on. With one thread this is Stopped().
+const int FIRST_DEPTH_TAKEN_OVER = 3;
+
+inline bool Halted(const SearchThread& t) {
+    return Stopped() || (t.nIndex == 0 && t.nIterationDepth >= FIRST_DEPTH_TAKEN_OVER &&
+                         nHelperDepthDone.load(std::memory_order_relaxed) >= t.nIterationDepth);
+}
+
 // The limits a run starts with: no clock yet, so a second per move, no
 // depth, node or time limit, the poll every 8192 nodes.
 void ResetLimits();
@@ -244,6 +261,15 @@ void StopHelpers();
 
 // Tells the helpers the depth the main thread has begun.
 void SetMainDepth(int depth);
+
+// A helper that has finished an iteration of one line offers its line and
+// score; the deepest is kept, for the main thread to take over.
+void OfferHelperResult(const SearchThread& helper, int depth, int score);
+
+// The main thread takes over the deepest iteration a helper has finished:
+// its line into the thread's rootLine, its depth and score; false when there
+// is none.
+bool TakeHelperResult(SearchThread& t, int& depth, int& score);
 
 // 1 while helpers search.
 int HelpersRunning();

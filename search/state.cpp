@@ -1,5 +1,6 @@
 #include <cassert>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "core/platform.h"
@@ -110,6 +111,35 @@ EvalCounters TotalEvalCounters() {
 // The depth the main thread is searching, for the helpers to keep up with.
 static std::atomic<int> nMainDepth;
 
+// The deepest iteration a helper has finished in this search. A helper that
+// keeps a ply ahead often finishes a depth while the main thread is still in
+// it, with the tables of the shallower depths behind both: the main thread
+// then takes its line over and goes on to the next depth.
+std::atomic<int> nHelperDepthDone;
+static std::mutex helperResultLock;
+static int nHelperResultDepth;
+static int nHelperResultScore;
+static PvLine helperResultLine;
+
+void OfferHelperResult(const SearchThread& helper, int depth, int score) {
+    if (helper.rootLine.nCount == 0 || depth <= nHelperDepthDone.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> hold(helperResultLock);
+    if (depth <= nHelperResultDepth) return;
+    nHelperResultDepth = depth;
+    nHelperResultScore = score;
+    CopyLine(helperResultLine, helper.rootLine);
+    nHelperDepthDone.store(depth, std::memory_order_relaxed);
+}
+
+bool TakeHelperResult(SearchThread& t, int& depth, int& score) {
+    std::lock_guard<std::mutex> hold(helperResultLock);
+    if (nHelperResultDepth == 0) return false;
+    depth = nHelperResultDepth;
+    score = nHelperResultScore;
+    CopyLine(t.rootLine, helperResultLine);
+    return true;
+}
+
 void SetMainDepth(int depth) { nMainDepth.store(depth, std::memory_order_relaxed); }
 
 // A helper's deepening loop. It never searches a depth the main thread has
@@ -123,14 +153,25 @@ static void RunHelper(void* argument) {
     for (int depth = 1;; depth++) {
         const int ahead = nMainDepth.load(std::memory_order_relaxed) + (t.nIndex & 1);
         if (depth < ahead) depth = ahead;
+        // A search to a fixed depth goes no deeper: a helper there searches
+        // the last depth beside the main thread, and the first to finish it
+        // ends the search.
+        if (limits.bFixedDepth && depth > limits.nMaxDepth) {
+            if (t.nIterationDepth >= limits.nMaxDepth) break;
+            depth = limits.nMaxDepth;
+        }
         if (depth > MAX_PLY || Stopped()) break;
         t.nIterationDepth = depth;
-        SearchRoot(t, depth);
+        const int score = SearchRoot(t, depth);
+        // Several lines need the main thread's own iterations.
+        if (!Stopped() && nSearchLines == 1) OfferHelperResult(t, depth, score);
     }
 }
 
 void StartHelpers() {
     assert(nHelpersRunning == 0);
+    nHelperResultDepth = 0;
+    nHelperDepthDone = 0;
     // A level searches on one thread: its budget is the nodes of one.
     if (nThreads <= 1 || bLevelSearch) return;
     bHelpersStop = 0;
@@ -144,6 +185,7 @@ void StartHelpers() {
         }
         helpers[i]->nNodes = 0;
         helpers[i]->nTbHits = 0;
+        helpers[i]->nIterationDepth = 0;
         void* thread = StartThread(RunHelper, helpers[i]);
         if (!thread) break;  // fewer threads than asked for: the search goes on with those it has
         helperThreads[nHelpersRunning++] = thread;
@@ -158,4 +200,5 @@ void StopHelpers() {
     for (int i = 0; i < nHelpersRunning; i++) JoinThread(helperThreads[i]);
     nHelpersRunning = 0;
     bHelpersStop = 0;
+    nHelperDepthDone = 0;
 }
