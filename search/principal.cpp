@@ -280,6 +280,12 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         PickBest(list, i, count);
         Move& move = list[i];
         if (t.nPly == 0 && t.nIndex == 0 && rootMoveHook) rootMoveHook(move, i + 1);
+        // The order is fixed: the next move is known now, and its slots come
+        // while this one is searched.
+        if (i + 1 < count) {
+            PickBest(list, i + 1, count);
+            PrefetchHash(SigAfter(pos, list[i + 1]));
+        }
 
         MakeMove(move, pos);
         PrefetchHash(pos.sig);

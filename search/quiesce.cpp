@@ -106,6 +106,10 @@ int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
     for (int i = 0; i < count; i++) {
         PickBest(list, i, count);
         Move& move = list[i];
+        if (i + 1 < count) {
+            PickBest(list, i + 1, count);
+            PrefetchEval(SigAfter(t.searchPosition, list[i + 1]));
+        }
         if (!PassesFilter(t.searchPosition, move, eval, alpha, inCheck)) continue;
 
         MakeMove(move, t.searchPosition);

@@ -6,6 +6,7 @@
 
 #include "board/castling.h"
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
@@ -49,6 +50,34 @@ TEST_F(Chess960, PerftAsPythonChessCounts) {
         Position pos;
         ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
         EXPECT_EQ(Perft(c.nDepth, pos, 0), c.nLeaves);
+    }
+}
+
+// The key the search fetches a move's slots by, worked out before the move,
+// is the one making it gives: castling moves of every kind included.
+bool KeysAfterAgree(Position& pos, int depth) {
+    Move list[MAX_MOVES];
+    uint16_t count = 0;
+    GenerateMoves(pos, list, count, 0);
+    for (int i = 0; i < count; i++) {
+        const uint64_t sigAfter = SigAfter(pos, list[i]);
+        MakeMove(list[i], pos);
+        const bool agree = pos.sig == sigAfter && (depth <= 1 || KeysAfterAgree(pos, depth - 1));
+        UnmakeMove(list[i], pos);
+        if (!agree) {
+            ADD_FAILURE() << "after " << MoveText(list[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(Chess960, KeyAfterAMoveBeforeItIsMade) {
+    for (const PerftCase& c : chess960Cases) {
+        SCOPED_TRACE(c.szFen);
+        Position pos;
+        ASSERT_EQ(LoadTestPosition(c.szFen, pos), 0);
+        EXPECT_TRUE(KeysAfterAgree(pos, 2));
     }
 }
 

@@ -108,9 +108,12 @@ class TreeWalk {
             if (move.nFlags & (MF_ILLEGAL | MF_NULL)) return Fault("a generated move carries MF_ILLEGAL or MF_NULL");
             if (pos.board[move.to] != 0 && TypeOf(pos.board[move.to]) == KING) return Fault("a move captures a king");
 
+            // the search fetches a move's table slots by this key before making it
+            const uint64_t sigAfter = SigAfter(pos, move);
             MakeMove(move, pos);
             if (!PositionIsConsistent(pos)) return Fault("inconsistent position after MakeMove");
             if (pos.sig != ComputeSig(pos)) return Fault("sig differs from ComputeSig after MakeMove");
+            if (pos.sig != sigAfter) return Fault("SigAfter differs from the key MakeMove gives");
             if (InCheck(pos, 1 - pos.nSideToMove)) return Fault("the move leaves its own king attacked");
             if (InCheck(pos, pos.nSideToMove) != ((move.nFlags & MF_CHECK) != 0))
                 return Fault("MF_CHECK disagrees with InCheck after the move");
