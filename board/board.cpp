@@ -29,7 +29,7 @@ bool PositionIsConsistent(const Position& pos) {
     }
     if (colours[WHITE] != pos.bbColour[WHITE] || colours[BLACK] != pos.bbColour[BLACK]) return false;
     if (pos.bbAll != (colours[WHITE] | colours[BLACK])) return false;
-    if (pos.sig != ComputeSig(pos)) return false;
+    if (pos.sig != ComputeSig(pos) || pos.pawnSig != ComputePawnSig(pos)) return false;
     if (pos.bInCheck != InCheck(pos, pos.nSideToMove)) return false;
     return pos.pieces == PopCount(pos.bbAll) && pos.twWhite == wood[WHITE] && pos.twBlack == wood[BLACK];
 }

@@ -44,6 +44,7 @@ struct Position {
     Bitboard bbColour[2];     // all White pieces, all Black pieces
     Bitboard bbAll;
     uint64_t sig;             // Zobrist key, equal to ComputeSig
+    uint64_t pawnSig;         // the pawn table's key, equal to ComputePawnSig
     int32_t board[64];        // piece code on each square, 0 = empty
     int32_t nSideToMove;      // WHITE or BLACK
     int32_t nCastle;          // CASTLE_* bits

@@ -41,6 +41,7 @@ void SetupStartPosition(Position& pos) {
     pos.nFifty = 0;
     pos.bInCheck = 0;
     pos.sig = ComputeSig(pos);
+    pos.pawnSig = ComputePawnSig(pos);
     pos.twWhite = pos.twBlack = 4030;
     pos.pieces = PopCount(pos.bbAll);
 }
@@ -226,6 +227,7 @@ uint32_t FenMoveNumber(const char* szFen) {
 void CompletePosition(Position& pos) {
     pos.bInCheck = InCheck(pos, pos.nSideToMove);
     pos.sig = ComputeSig(pos);
+    pos.pawnSig = ComputePawnSig(pos);
     PrepareCastling(pos);
 }
 

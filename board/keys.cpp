@@ -28,7 +28,7 @@ constinit const ZobristTables zobristTables = DrawKeys();
 static uint64_t XorPieceKeys(const Position& pos, bool pawnKindsOnly) {
     uint64_t key = 0;
     for (int type = KING; type <= PAWN; type++) {
-        if (pawnKindsOnly && (type == BISHOP || type == KNIGHT)) continue;
+        if (pawnKindsOnly && !InPawnKey(type)) continue;
         for (int c = WHITE; c <= BLACK; c++) {
             Bitboard b = pos.bbPieces[type][c];
             while (b) key ^= zobristPiece[c][type][LowestBit(PopLowestBit(b))];

@@ -53,8 +53,9 @@ __attribute__((noinline)) static void MakeCastling(Move& move, Position& pos) {
 
     SaveState(move, pos, to, 0);
 
-    uint64_t sig = pos.sig ^ zobristPiece[c][KING][from] ^ zobristPiece[c][KING][to] ^
-                   zobristPiece[c][ROOK][rookFrom] ^ zobristPiece[c][ROOK][rookTo];
+    const uint64_t moved = CastlingKeys(c, from, to, rookFrom, rookTo);
+    uint64_t sig = pos.sig ^ moved;
+    pos.pawnSig ^= moved;
     sig ^= zobristSide[0] ^ zobristSide[1];
     if (pos.nEpSquare != NO_EP) sig ^= zobristEp[pos.nEpSquare];
     pos.nEpSquare = NO_EP;
@@ -77,6 +78,7 @@ __attribute__((noinline)) static void UnmakeCastling(const Move& move, Position&
     int rookFrom, rookTo;
     CastlingRookSquares(pos, c, move.nFlags, rookFrom, rookTo);
     MoveKingAndRook(pos, c, to, rookTo, from, rookFrom);
+    pos.pawnSig ^= CastlingKeys(c, from, to, rookFrom, rookTo);
 
     RestoreState(move, pos);
     pos.nSideToMove ^= 1;
@@ -145,6 +147,9 @@ int MakeMove(Move& move, Position& pos) {
         (c == WHITE ? pos.twBlack : pos.twWhite) -= pieceValue[TypeOf(taken)];
     }
 
+    const int landing = (flags & MF_PROMOTION) ? flags & MF_PROMO_MASK : t;
+    pos.pawnSig ^= PawnSigChange(c, t, landing, from, to, taken, move.captureSquare);
+
     if (flags & MF_PROMOTION) {
         const int p = flags & MF_PROMO_MASK;
         sig ^= zobristPiece[c][PAWN][to] ^ zobristPiece[c][p][to];
@@ -170,6 +175,7 @@ void UnmakeMove(const Move& move, Position& pos) {
     const int c = ColourOf(code), t = TypeOf(code);
     const uint16_t flags = move.nFlags;
 
+    pos.pawnSig ^= PawnSigChange(c, (flags & MF_PROMOTION) ? PAWN : t, t, from, to, move.captured, move.captureSquare);
     TogglePiece(pos, to, c, t);
     TogglePiece(pos, from, c, t);
     pos.board[to] = 0;

@@ -26,8 +26,7 @@ inline uint64_t SigAfter(const Position& pos, const Move& move) {
     if (flags & (MF_CASTLE_K | MF_CASTLE_Q)) {
         int rookFrom, rookTo;
         CastlingRookSquares(pos, c, flags, rookFrom, rookTo);
-        sig ^= zobristPiece[c][KING][from] ^ zobristPiece[c][KING][to] ^ zobristPiece[c][ROOK][rookFrom] ^
-               zobristPiece[c][ROOK][rookTo];
+        sig ^= CastlingKeys(c, from, to, rookFrom, rookTo);
     } else {
         const int t = TypeOf(pos.board[from]), x = pos.board[to];
         const int landing = (flags & MF_PROMOTION) ? flags & MF_PROMO_MASK : t;

@@ -299,7 +299,7 @@ int Evaluate(const Position& pos, int lower, int upper, EvalCounters& counters) 
 
     // The pawn table's slot is asked for first: the piece scan runs while
     // it comes from memory.
-    const uint64_t pawnKey = ComputePawnSig(pos);
+    const uint64_t pawnKey = pos.pawnSig;
     PrefetchPawns(pawnKey);
 
     int score = pos.twWhite - pos.twBlack;

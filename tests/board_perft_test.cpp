@@ -113,6 +113,7 @@ class TreeWalk {
             MakeMove(move, pos);
             if (!PositionIsConsistent(pos)) return Fault("inconsistent position after MakeMove");
             if (pos.sig != ComputeSig(pos)) return Fault("sig differs from ComputeSig after MakeMove");
+            if (pos.pawnSig != ComputePawnSig(pos)) return Fault("pawnSig differs from ComputePawnSig after MakeMove");
             if (pos.sig != sigAfter) return Fault("SigAfter differs from the key MakeMove gives");
             if (InCheck(pos, 1 - pos.nSideToMove)) return Fault("the move leaves its own king attacked");
             if (InCheck(pos, pos.nSideToMove) != ((move.nFlags & MF_CHECK) != 0))

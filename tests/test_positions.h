@@ -120,6 +120,7 @@ inline std::string PositionDifference(const Position& a, const Position& b) {
     note(std::memcmp(a.bbColour, b.bbColour, sizeof a.bbColour) != 0, "bbColour");
     note(a.bbAll != b.bbAll, "bbAll");
     note(a.sig != b.sig, "sig");
+    note(a.pawnSig != b.pawnSig, "pawnSig");
     note(std::memcmp(a.board, b.board, sizeof a.board) != 0, "board");
     note(a.nSideToMove != b.nSideToMove, "nSideToMove");
     note(a.nCastle != b.nCastle, "nCastle");
