@@ -70,11 +70,7 @@ int SearchRoot(SearchThread& t, int depth) {
         t.nIterationDepth = helperDepth;
         t.bRootFailLow = t.bRootFailHigh = 0;
         t.nIterationScore = score = helperScore;
-        bestMove = t.rootLine.moves[0];
-        t.nLastIterationScore = score;
-        CopyLine(t.savedLine, t.rootLine);
         if (reportHook && nSearchLines == 1) reportHook(MakeReport(score, BOUND_EXACT));
-        return score;
     }
 
     if (t.rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
