@@ -1,5 +1,8 @@
 #include "search/principal.h"
 
+#include <atomic>
+#include <optional>
+
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -67,6 +70,42 @@ static bool PushesPasser(const Position& pos, const Move& move) {
 }
 
 // Late-move reduction of a quiet move just made on pos at a node of the given ply.
+// Nodes under way, on several threads: a thread marks a node of some depth
+// while it searches it, and a thread that meets the same node as a later move
+// of its own searches that move after its node's other moves, when the
+// other's result will most likely wait in the table. Each slot holds a key
+// with its low bits replaced by the index of the thread that marked it.
+const int BUSY_DEPTH = 3;
+const int BUSY_SLOTS = 4096;
+const uint64_t BUSY_THREAD_BITS = 63;  // MAX_THREADS - 1
+const int DEFERRED = 1 << 29;          // taken off a move's ordering score while it waits
+static std::atomic<uint64_t> busyNodes[BUSY_SLOTS];
+
+static std::atomic<uint64_t>& BusySlot(uint64_t sig) { return busyNodes[(sig >> 40) & (BUSY_SLOTS - 1)]; }
+
+static bool BusyElsewhere(uint64_t sig, int index) {
+    const uint64_t held = BusySlot(sig).load(std::memory_order_relaxed);
+    return (held & ~BUSY_THREAD_BITS) == (sig & ~BUSY_THREAD_BITS) && (int)(held & BUSY_THREAD_BITS) != index;
+}
+
+// Marks the node for as long as its search lasts, if its slot is free.
+class BusyMark {
+  public:
+    BusyMark(uint64_t sig, int index) {
+        uint64_t free = 0;
+        const uint64_t mark = (sig & ~BUSY_THREAD_BITS) | (uint64_t)index;
+        if (BusySlot(sig).compare_exchange_strong(free, mark, std::memory_order_relaxed)) slot = &BusySlot(sig);
+    }
+    ~BusyMark() {
+        if (slot) slot->store(0, std::memory_order_relaxed);
+    }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+  private:
+    std::atomic<uint64_t>* slot = nullptr;
+};
+
 static int Reduction(const Position& pos, const Move& move, int index, int ply, int depth, int alpha, bool pv,
                      bool found, bool inCheck) {
     if (alpha <= -1000 || (index == 0 && (pv || found)) || ply < 1 || depth < 2 || inCheck) return 0;
@@ -150,6 +189,8 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     int probe = ProbeHash(pos.sig, depth, t.nPly, alpha, beta, hashScore, entry, t.counters);
     if (probe == PROBE_CUT) return hashScore;
     const bool found = probe == PROBE_FOUND;
+    std::optional<BusyMark> busy;
+    if (bSharedSearch && depth >= BUSY_DEPTH && t.nPly > 0) busy.emplace(pos.sig, t.nIndex);
 
     // tablebases, and the deepest ply
     if (t.nPly > 0) {
@@ -278,6 +319,14 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     const Move* best = nullptr;
     for (int i = 0; i < count; i++) {
         PickBest(list, i, count);
+        if (bSharedSearch && i > 0 && t.nPly > 0 && depth > BUSY_DEPTH) {
+            // a move another thread is searching waits for the rest, once
+            while (list[i].nScore > -DEFERRED / 2 && BusyElsewhere(SigAfter(pos, list[i]), t.nIndex)) {
+                list[i].nScore -= DEFERRED;
+                PickBest(list, i, count);
+            }
+            if (list[i].nScore <= -DEFERRED / 2) list[i].nScore += DEFERRED;
+        }
         Move& move = list[i];
         if (t.nPly == 0 && t.nIndex == 0 && rootMoveHook) rootMoveHook(move, i + 1);
         // The order is fixed: the next move is known now, and its slots come

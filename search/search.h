@@ -162,6 +162,7 @@ extern std::atomic<int> bHelpersStop;  // the helpers are to end: the main threa
 extern int nMultiPv;                 // lines the front end wants, 1 to MAX_LINES; from the next search on
 extern RootMoves rootMoves;          // the moves the next search may choose from at the root
 extern int nSearchLines;             // lines the current search shows: nMultiPv, at most its root moves
+extern int bSharedSearch;            // helpers search beside the main thread in the current search
 
 // Called at every poll: the engine reads and handles a command that waits.
 // Nothing is read while it is null (a search with no front end, as in tests).

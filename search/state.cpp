@@ -18,6 +18,7 @@ void (*reportHook)(const SearchReport& report);
 void (*rootMoveHook)(const Move& move, int number);
 int nMultiPv = 1;
 int nSearchLines = 1;
+int bSharedSearch;
 RootMoves rootMoves;
 
 // Helper records live from their first search to the end of the run, so
@@ -175,6 +176,7 @@ void StartHelpers() {
     // A level searches on one thread: its budget is the nodes of one.
     if (nThreads <= 1 || bLevelSearch) return;
     bHelpersStop = 0;
+    bSharedSearch = 1;
     nMainDepth = mainThread.nIterationDepth;
     for (int i = 1; i < nThreads && i < MAX_THREADS; i++) {
         if (!helpers[i]) {
@@ -199,6 +201,7 @@ void StopHelpers() {
     bHelpersStop = 1;
     for (int i = 0; i < nHelpersRunning; i++) JoinThread(helperThreads[i]);
     nHelpersRunning = 0;
+    bSharedSearch = 0;
     bHelpersStop = 0;
     nHelperDepthDone = 0;
 }
