@@ -179,10 +179,10 @@ async def play_game(line, names, starts, base, increment):
     return board, result[0], result[1], least, depths
 
 
-async def play_games(games, concurrency, play, report):
-    """Plays games 0 to games - 1 by play(number), at most concurrency of them at
-    once; report(number, game) as each ends."""
-    numbers = iter(range(games))
+async def play_games(games, concurrency, play, report, first=0):
+    """Plays games first to games - 1 by play(number), at most concurrency of them
+    at once; report(number, game) as each ends."""
+    numbers = iter(range(first, games))
 
     async def player():
         for number in numbers:
