@@ -69,7 +69,6 @@ static bool PushesPasser(const Position& pos, const Move& move) {
     return (passedMaskBlack[move.to] & pos.bbPieces[PAWN][WHITE]) == 0;
 }
 
-// Late-move reduction of a quiet move just made on pos at a node of the given ply.
 // Nodes under way, on several threads: a thread marks a node of some depth
 // while it searches it, and a thread that meets the same node as a later move
 // of its own searches that move after its node's other moves, when the
@@ -106,6 +105,7 @@ class BusyMark {
     std::atomic<uint64_t>* slot = nullptr;
 };
 
+// Late-move reduction of a quiet move just made on pos at a node of the given ply.
 static int Reduction(const Position& pos, const Move& move, int index, int ply, int depth, int alpha, bool pv,
                      bool found, bool inCheck) {
     if (alpha <= -1000 || (index == 0 && (pv || found)) || ply < 1 || depth < 2 || inCheck) return 0;
@@ -329,8 +329,9 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         }
         Move& move = list[i];
         if (t.nPly == 0 && t.nIndex == 0 && rootMoveHook) rootMoveHook(move, i + 1);
-        // The order is fixed: the next move is known now, and its slots come
-        // while this one is searched.
+        // The order is fixed (but for a move that waits on another thread):
+        // the next move is known now, and its slots come while this one is
+        // searched.
         if (i + 1 < count) {
             PickBest(list, i + 1, count);
             PrefetchHash(SigAfter(pos, list[i + 1]));
