@@ -86,8 +86,16 @@ static void AnnounceResult(int score) {
     if (over) engine.nEngineSide = NO_SIDE;
 }
 
+static bool HasLegalMove(const Position& pos) {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(pos, list, count, 0);
+    return count > 0;
+}
+
 // No legal move for the side the engine plays.
 static void AnnounceNoMove() {
+    assert(!HasLegalMove(game.position));
     printf(InCheck(game.position, engine.nEngineSide) ? "I lost\n" : "1/2-1/2 {Stalemate}\n");
     fflush(stdout);
     engine.nEngineSide = NO_SIDE;
@@ -223,9 +231,10 @@ static int TakeTurn() {
             SendBestMove(score, result.nRootMoves);
             engine.nEngineSide = NO_SIDE;
             nEngineMode = ENGINE_IDLE;
-        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP) {
-            if (mainThread.savedLine.nCount == 0 && nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING)
-                AnnounceNoMove();
+        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP && !HasLegalMove(game.position)) {
+            // The game is over only where the position says so, never
+            // because a search came back without a line.
+            if (nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING) AnnounceNoMove();
         } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT && result.nRootMoves > 0) {
             Move move = bestMove;
             if (rootLine.nCount == 0) {

@@ -48,7 +48,10 @@ SearchResult Deepen(int rootMoves, int allDepths) {
             t.nIterationDepth++;
             continue;
         }
-        if (t.rootLine.nCount == 0 && t.savedLine.nCount == 0) {
+        // Only a root without a legal move has no line; a depth that found
+        // none otherwise is searched deeper, and the loop's fall-back plays
+        // should the search end still without one.
+        if (rootMoves == 0) {
             result.nEnd = END_NO_MOVE;
             break;
         }

@@ -130,6 +130,10 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score,
 
 void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Move* move, HashCounters& counters) {
     if (transTable == nullptr) return;
+    // Only a search cut short returns a score at the window's edge, and such
+    // a score would not even fit the slot: it is never kept.
+    assert(score > -INFINITE_SCORE && score < INFINITE_SCORE);
+    if (score <= -INFINITE_SCORE || score >= INFINITE_SCORE) return;
     if (bLog) counters.nHashSaves++;
     TableSlot& slot = transTable[(uint32_t)key & (nHashEntries - 1)];
     if ((bound & HASH_EXACT) && (score >= MATE_BOUND || score <= -MATE_BOUND)) score += score > 0 ? ply : -ply;

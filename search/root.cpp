@@ -33,8 +33,10 @@ int SearchRoot(SearchThread& t, int depth) {
     const bool firstLine = t.nExcluded == 0;
     if (depth == 1 && firstLine) NewSearch(t);
 
+    // A window needs a score to lie around: a helper's first iteration may
+    // be deeper than 1 and has none yet.
     int score;
-    if (depth == 1 || (bEgtbFound && t.searchPosition.pieces <= 5)) {
+    if (depth == 1 || t.nLastIterationScore == NO_SCORE || (bEgtbFound && t.searchPosition.pieces <= 5)) {
         score = Search(t, depth, -INFINITE_SCORE, INFINITE_SCORE, t.rootLine, 0);
         if (nEngineCommand == COMMAND_ABORT) return 0;
     } else {
@@ -51,7 +53,8 @@ int SearchRoot(SearchThread& t, int depth) {
             }
             score = Search(t, depth, lo, hi, t.rootLine, 0);
             if (nEngineCommand == COMMAND_ABORT) return 0;
-            if (Halted(t) || (lo < score && score < hi)) break;
+            // nothing is wider than the full window
+            if (Halted(t) || (lo < score && score < hi) || attempt >= 3) break;
             // The failed attempt's line is the best found so far: after a
             // fail high it starts with the move that failed high.
             CopyLine(t.savedLine, t.rootLine);

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,24 @@ TEST_F(SearchTest, RootLineAndResultAgree) {
 
 // A position that stood before with the same side to move is a draw below
 // the root: the draw score brought into the window.
+// A helper's first iteration may be deeper than 1, with no score of its own
+// yet to lay a window around: it searches the full window, and every root
+// score it sees is one a search can give.
+TEST_F(SearchTest, FirstIterationDeeperThanOneSearchesTheFullWindow) {
+    static std::vector<int> scores;
+    scores.clear();
+    StartGame(MIDDLE_GAME);
+    NewSearch(mainThread);
+    mainThread.nIterationDepth = 5;
+    reportHook = [](const SearchReport& report) { scores.push_back(report.nScore); };
+    const int score = SearchRoot(mainThread, 5);
+    reportHook = nullptr;
+    ASSERT_FALSE(scores.empty());
+    for (int reported : scores) EXPECT_LT(std::abs(reported), MATE_BOUND);
+    EXPECT_LT(std::abs(score), MATE_BOUND);
+    EXPECT_GT(mainThread.rootLine.nCount, 0);
+}
+
 TEST_F(SearchTest, RepetitionBelowTheRootIsADraw) {
     PrepareNode(MIDDLE_GAME, 3);
     mainThread.searchPath[0].sigAfter = mainThread.searchPosition.sig;  // three plies back
