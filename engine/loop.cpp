@@ -62,11 +62,19 @@ static int PlayMove(Move move, bool fromBook) {
     return 1;
 }
 
+static bool HasLegalMove(const Position& pos) {
+    Move list[MAX_MOVES];
+    uint16_t count;
+    GenerateMoves(pos, list, count, 0);
+    return count > 0;
+}
+
 // Announces the end of the game that the move just played brings, if any.
 // The engine then plays no side until the front end tells it to play again.
+// A mate is claimed where the board shows one, whatever the score said.
 static void AnnounceResult(int score) {
     bool over = true;
-    if (score == MATE_SCORE - 1) {
+    if (game.position.bInCheck && !HasLegalMove(game.position)) {
         const char* szResult = engine.nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
         WriteLog("%s", szResult);
         printf("%s", szResult);
@@ -84,13 +92,6 @@ static void AnnounceResult(int score) {
         }
     }
     if (over) engine.nEngineSide = NO_SIDE;
-}
-
-static bool HasLegalMove(const Position& pos) {
-    Move list[MAX_MOVES];
-    uint16_t count;
-    GenerateMoves(pos, list, count, 0);
-    return count > 0;
 }
 
 // No legal move for the side the engine plays.
