@@ -201,8 +201,12 @@ static void HandleSetoption() {
     WriteLog("< Finished setoption %s = %s\n", szName, szText);
 }
 
+// A search still running when the front end moves on ends as on stop: its
+// bestmove is the one stop would give, and the command waits for it.
+static int EndRunningSearch() { return DeferToLoop(COMMAND_STOP); }
+
 static void HandleUciNewGame() {
-    if (DeferToLoop(COMMAND_ABORT)) return;
+    if (EndRunningSearch()) return;
     engine.bCommandPending = 0;
     NewGame();
     WriteLog("< Finished ucinewgame\n");
@@ -212,7 +216,7 @@ static void HandleUciNewGame() {
 // every move in the history, so that repetitions count as in a game played
 // move by move.
 static void HandlePosition() {
-    if (DeferToLoop(COMMAND_ABORT)) return;
+    if (EndRunningSearch()) return;
     engine.bCommandPending = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szMoves = strstr(szRest, " moves");
@@ -255,7 +259,7 @@ static void HandlePosition() {
 // choose the thinking time.
 static void HandleGo() {
     // A go before the last search has ended ends that one, with its bestmove.
-    if (DeferToLoop(COMMAND_ABORT)) return;
+    if (EndRunningSearch()) return;
     engine.bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;

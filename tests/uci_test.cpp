@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,67 @@ TEST(Uci, CommandsThatEndARunningSearch) {
     EXPECT_EQ(engine.ReadThrough("readyok"), std::vector<std::string>{"readyok"});
     engine.Send("ponderhit\n");
     EXPECT_EQ(engine.ReadThrough("bestmove").back(), "bestmove 0000");
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// However the front end ends a search that waits for it, by stop or by going
+// on with position, ucinewgame or another go, the answer is the one stop
+// gives: the final info line shows a result the search had reported, its
+// first move is the bestmove and its second the ponder move. Sent at once,
+// before depth 1 is done, the interrupter still gets a legal move.
+TEST(Uci, InterruptedSearchAnswersAsStopDoes) {
+    struct InterruptCase {
+        const char* szCommand;
+        int nDepth;  // the info line awaited before the command; 0: none
+    };
+    const InterruptCase cases[] = {
+        {"stop", 9},
+        {"position startpos moves d2d4", 9},
+        {"ucinewgame", 9},
+        {"go depth 1", 9},
+        {"stop", 0},
+        {"position startpos moves d2d4", 0},
+        {"go depth 1", 0},
+    };
+    const Position start = PositionOf(START_FEN);
+    UciEngine engine;
+    for (const InterruptCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szCommand) + " after depth " + std::to_string(c.nDepth));
+        engine.Send("position startpos\ngo infinite\n");
+        std::vector<std::string> lines;
+        if (c.nDepth) {
+            const std::string awaited = "info depth " + std::to_string(c.nDepth) + " ";
+            lines = engine.ReadThrough([&](const std::string& line) { return line.rfind(awaited, 0) == 0; });
+        }
+        engine.Send(std::string(c.szCommand) + "\n");
+        for (const std::string& line : engine.ReadThrough("bestmove")) lines.push_back(line);
+        // a second go answers too
+        if (std::string(c.szCommand).rfind("go", 0) == 0) engine.ReadThrough("bestmove");
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), start));
+        if (!c.nDepth) continue;
+
+        ASSERT_GE(lines.size(), 2u);
+        InfoLine final;
+        ASSERT_TRUE(ReadInfoLine(lines[lines.size() - 2], final)) << "no final info line before " << lines.back();
+        std::string ponder;
+        const std::string best = BestMove(lines.back(), &ponder);
+        std::istringstream pv(final.pv);
+        std::string first, second;
+        pv >> first >> second;
+        EXPECT_EQ(best, first) << lines.back();
+        EXPECT_EQ(ponder, second) << lines.back();
+        // The line was reported last with that score, or as a bound that the score stands for.
+        const InfoLine* reported = nullptr;
+        const std::vector<InfoLine> infos = Infos(std::vector<std::string>(lines.begin(), lines.end() - 2));
+        for (const InfoLine& info : infos)
+            if (info.pv == final.pv) reported = &info;
+        ASSERT_TRUE(reported) << lines[lines.size() - 2];
+        if (reported->bound.empty()) {
+            EXPECT_EQ(reported->scoreKind + " " + std::to_string(reported->nScore),
+                      final.scoreKind + " " + std::to_string(final.nScore))
+                << lines[lines.size() - 2];
+        }
+    }
     EXPECT_EQ(engine.Quit(), 0);
 }
 
