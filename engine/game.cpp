@@ -1,10 +1,12 @@
 #include "engine/game.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "board/castling.h"
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "book/book.h"
 #include "core/log.h"
 #include "egtb/syzygy.h"
@@ -61,7 +63,8 @@ bool FenLacksKing(const char* szFen) {
 // start however the front end set the game up.
 const uint32_t BOOK_PLIES = 60;
 
-int AskBook() {
+// 1 with the book's answer in bookFrom and bookTo.
+static int AskBook() {
     bookFrom[0] = 0;
     if (!settings.bOwnBook || game.nStartPly + game.nGameMove >= BOOK_PLIES) return 0;
     // The tables know better than any book; the book knows no Chess960.
@@ -69,6 +72,23 @@ int AskBook() {
     char szFen[96];
     ProbeBook(WriteFen(game.position, szFen));
     return bookFrom[0] != 0;
+}
+
+bool FindBookMove(Move& move) {
+    if (!AskBook()) return false;
+    char szText[8];
+    snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
+    if (!MatchInputMove(game.position, szText, move)) {
+        WriteLog("< book move %s is not legal here\n", szText);
+        return false;
+    }
+    // The search would choose among these.
+    Move allowed[MAX_MOVES];
+    const uint16_t count = AllowedRootMoves(game.position, allowed);
+    for (int i = 0; i < count; i++)
+        if (SameMove(allowed[i], move)) return true;
+    WriteLog("< book move %s is not among the root moves allowed\n", szText);
+    return false;
 }
 
 Move FallbackMove() {

@@ -22,9 +22,11 @@ void TakeBackPonderMove();
 // engine plays no game from one. Several kings of a side are no reason.
 bool FenLacksKing(const char* szFen);
 
-// Asks the book about the game position, while the book is switched on and
-// the game in its first 60 half-moves; 1 with its move in bookFrom and bookTo.
-int AskBook();
+// The book's move for the game position, while the book is switched on and
+// the game in its first 60 half-moves: one that is legal there and among the
+// root moves the search would choose from (rootMoves), since a restricted
+// root takes no other. False when the book has none of those.
+bool FindBookMove(Move& move);
 
 // The first legal move in the order the search would try it: what the engine
 // plays when it must move before any root move has been searched.

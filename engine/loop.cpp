@@ -1,7 +1,6 @@
 #include "engine/loop.h"
 
 #include <cassert>
-#include <cctype>
 #include <cstdio>
 
 #include "board/attacks.h"
@@ -167,18 +166,13 @@ static void PreparePondering() {
 }
 
 // A book move for the game position, or none. A book text that matches no
-// legal move counts as none, so the engine searches instead.
+// legal move, or a move the root moves leave out, counts as none, so the
+// engine searches instead.
 static bool PlayBookMove() {
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) return false;
     if (bUci && !GoPlaysGameMove()) return false;
-    if (!AskBook()) return false;
-    char szText[8];
-    snprintf(szText, sizeof szText, "%c%c%c%c", tolower(bookFrom[0]), bookFrom[1], tolower(bookTo[0]), bookTo[1]);
     Move move;
-    if (!MatchInputMove(game.position, szText, move)) {
-        WriteLog("< book move %s is not legal here\n", szText);
-        return false;
-    }
+    if (!FindBookMove(move)) return false;
     engine.bBookMovePlayed = 1;
     if (bUci) {
         // The front end plays the move and sends the position again.
@@ -203,8 +197,6 @@ static SearchResult SearchGame() {
     // always finds its expected reply on it.
     assert(nEngineCommand != COMMAND_PONDER || engine.bPonderMoveOnBoard || bUci);
     engine.bBookMovePlayed = 0;
-    // Under UCI go has named the root moves.
-    if (!bUci) ChooseXboardRootMoves();
     // A level plays game moves; an analysis is always at full strength.
     BeginLevelSearch(StrengthLimited() && nEngineMode != ENGINE_ANALYZING && (!bUci || GoPlaysGameMove()));
     SearchResult result = Think(game, 0);
@@ -218,6 +210,8 @@ static SearchResult SearchGame() {
 // check and then waits for input.
 static int TakeTurn() {
     bool played = false;  // a searched move was played: there may be a reply to ponder on
+    // The root moves hold for the book as for the search; under UCI go has named them.
+    if (!bUci) ChooseXboardRootMoves();
     if (!PlayBookMove()) {
         const SearchResult result = SearchGame();
         int score = result.nScore;

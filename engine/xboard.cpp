@@ -255,12 +255,14 @@ static void HandleExit() {
 static void HandleQuit() { ShutDown(); }
 
 // The opponent's move has arrived while pondering. The expected one turns the
-// pondering search into the search for our move, on our clock from now; any
-// other stops it, and the loop thinks afresh.
+// pondering search into the search for our move, on our clock from now, unless
+// the book has a move that the search's root moves allow; any other stops it,
+// and the loop thinks afresh.
 static void CheckPonderMove(const Move& move) {
     if (SameMove(move, engine.ponderMove)) {
         PonderHit();
-        if (AskBook()) {
+        Move bookMove;
+        if (FindBookMove(bookMove)) {
             nEngineCommand = COMMAND_ABORT;
             engine.bBookMovePlayed = 1;
         }

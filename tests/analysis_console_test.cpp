@@ -76,6 +76,78 @@ TEST(AnalysisConsole, PingIsAnsweredInTurn) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// exclude and include hold for the book too: a book move they leave out is
+// not played, and the engine searches the moves allowed. After 1.e4 the book
+// answers c7c5 or e7e5.
+TEST(AnalysisConsole, BookKeepsToTheMovesAllowed) {
+    struct BookCase {
+        const char* szSet;
+        bool bBook;                       // the book answers
+        std::set<std::string> oneOf;      // the move is one of these; empty: any
+        std::set<std::string> noneOf;     // ... and none of these
+    };
+    const BookCase cases[] = {
+        {"", true, {}, {}},
+        {"exclude all\n", true, {}, {}},  // no move left: every move counts
+        {"exclude all\ninclude a7a6\n", false, {"a7a6"}, {}},
+        {"exclude all\ninclude a7a6\ninclude h7h6\n", false, {"a7a6", "h7h6"}, {}},
+        {"exclude c7c5\nexclude e7e5\n", false, {}, {"c7c5", "e7e5"}},
+    };
+    const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    front_end::FrontEndSetup withBook = NO_SETTINGS;
+    withBook.bSettingsFile = true;
+    withBook.bBook = true;
+    FrontEnd engine(withBook);
+    int ping = 1;
+    for (const BookCase& c : cases) {
+        SCOPED_TRACE(c.szSet);
+        SendAndSync(engine, std::string("new\nforce\ne2e4\npost\nsd 4\n") + c.szSet, ping++);
+        engine.Send("go\n");
+        const std::vector<std::string> lines =
+            engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
+        const std::string move = lines.back().substr(5);
+        EXPECT_EQ(IllegalMoveIn(AFTER_E4, {move}), "");
+        EXPECT_EQ(Thoughts(lines).empty(), c.bBook) << move;
+        if (!c.oneOf.empty()) {
+            EXPECT_EQ(c.oneOf.count(move), 1u) << move;
+        }
+        EXPECT_EQ(c.noneOf.count(move), 0u) << move;
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// At a ponder hit the book answers only with a move the set for the position
+// allows. The engine plays White's first move by its search (the book off),
+// ponders on the reply, and the book comes on again while it ponders.
+TEST(AnalysisConsole, BookAtAPonderHitKeepsToTheMovesAllowed) {
+    front_end::FrontEndSetup withBook;
+    withBook.bBook = true;
+    for (const char* szSet : {"", "exclude all\ninclude a2a3\n"}) {
+        SCOPED_TRACE(szSet);
+        FrontEnd engine(withBook);
+        engine.Send("new\nhard\npost\nsd 4\noption Book=0\ngo\n");
+        const std::vector<ThinkingLine> pondered = Thoughts(engine.ReadThrough(front_end::MAX_DEPTH));
+        ASSERT_FALSE(pondered.empty());
+        const std::string reply = pondered.back().ponder;
+        ASSERT_FALSE(reply.empty());
+        engine.Send("option Book=1\n" + std::string(szSet) + reply + "\n");
+        const std::string move = engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); })
+                                     .back()
+                                     .substr(5);
+        SendAndSync(engine, "", 1);
+        const std::string log = engine.Log();
+        const size_t hit = log.find("Ponder hit!");
+        ASSERT_NE(hit, std::string::npos);
+        if (!*szSet) {
+            // the book has an answer here
+            EXPECT_NE(log.find("< book move " + move + "\n", hit), std::string::npos) << move;
+        } else {
+            EXPECT_EQ(move, "a2a3");
+        }
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+}
+
 // exclude and include in analysis restart it on the moves left; the next
 // search of a game move keeps to them too; a move of another position, or
 // no move at all, changes nothing.

@@ -272,6 +272,39 @@ TEST(Uci, InterruptedSearchAnswersAsStopDoes) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// A root restricted by searchmoves takes a book move only when it is one of
+// the moves named. After 1.e4 the book answers a game move (a go with a
+// clock) with c7c5 or e7e5, never with a7a6 or h7h6.
+TEST(Uci, BookKeepsToSearchmoves) {
+    struct RestrictedCase {
+        const char* szSearchmoves;
+        std::set<std::string> allowed;  // empty: every move, and the book answers
+    };
+    const RestrictedCase cases[] = {
+        {"", {}},
+        {" searchmoves a7a6 h7h6", {"a7a6", "h7h6"}},
+        {" searchmoves h7h6", {"h7h6"}},
+        {" searchmoves e2e4", {}},  // no move of this position: every move counts
+    };
+    const Position pos = PositionOf(START_FEN, "e2e4");
+    UciEngine engine({.bBook = true});
+    for (const RestrictedCase& c : cases) {
+        SCOPED_TRACE(c.szSearchmoves);
+        // a depth keeps the clock from ending the search
+        const std::vector<std::string> lines = engine.Search(
+            std::string("position startpos moves e2e4\ngo wtime 300000 btime 300000 depth 4") + c.szSearchmoves + "\n");
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), pos));
+        if (c.allowed.empty()) {
+            // a book move comes alone
+            EXPECT_EQ(lines.size(), 1u) << lines.back();
+        } else {
+            EXPECT_EQ(c.allowed.count(BestMove(lines.back())), 1u) << lines.back();
+            EXPECT_FALSE(Infos(lines).empty());
+        }
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 // Castling, en passant and promotions in the position command, promotions in
 // the answer in lower case, no legal move, and mate scores in moves.
 // MultiPV K: each depth shows K lines, multipv 1 to K, with K different
