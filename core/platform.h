@@ -7,8 +7,9 @@
 // The few operating-system services the engine needs. Each system has its own
 // implementation file beside this header.
 
-// 1 when bytes (or the end of a file) wait on standard input, 0 when nothing
-// does, -1 when the other end has hung up or the descriptor failed. Never blocks.
+// 1 when bytes or the end of input (a closed pipe, the end of a file) wait on
+// standard input, so that a read will not block; 0 when nothing does, -1 when
+// the descriptor failed. Never blocks.
 int PollInput();
 
 // Reads up to size bytes of standard input, blocking until some arrive.

@@ -20,8 +20,9 @@ int PollInput() {
     while (n < 0 && errno == EINTR);
     if (n < 0) return -1;
     if (n == 0) return 0;
-    if (fd.revents & POLLIN) return 1;
-    // A hang-up with bytes still in the pipe reports POLLIN too, so those are read first.
+    // A hang-up is the writer's end of the pipe closed: the read that follows
+    // gives what is left in the pipe, then the end of input, at once.
+    if (fd.revents & (POLLIN | POLLHUP)) return 1;
     return -1;
 }
 

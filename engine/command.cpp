@@ -33,8 +33,28 @@ void HandleCommand() {
     HandleXboardCommand();
 }
 
+// The front end has closed our input, its way to let the engine go. A UCI
+// search ends first as on stop, with its bestmove, and the loop finds the end
+// of input again once it waits; anything else ends at once.
+static void HandleEndOfInput() {
+    if (bUci && nEngineMode != ENGINE_IDLE) {
+        if (!StopRequested()) nEngineCommand = COMMAND_STOP;
+        return;
+    }
+    WriteLog("end of input\n");
+    ShutDown();
+}
+
+void HandleNextLine(int wait) {
+    const int read = ReadCommandLine(wait);
+    if (read == 1)
+        HandleCommand();
+    else if (read < 0)
+        HandleEndOfInput();
+}
+
 void HandleWaitingCommand() {
-    if (InputAvailable() && ReadCommandLine(0) == 1) HandleCommand();
+    if (InputAvailable()) HandleNextLine(0);
 }
 
 void ReportSearch(const SearchReport& report) {

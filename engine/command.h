@@ -14,8 +14,13 @@
 // exit, which end the process.
 void HandleCommand();
 
-// Handles a command line that waits on the input, if a whole one does; the
-// search calls it at its polls.
+// Reads the next line, waiting for one with wait 1, and handles it. At the
+// end of input the engine ends with status 0, as on quit; a running UCI
+// search first ends as on stop and gives its bestmove.
+void HandleNextLine(int wait);
+
+// Handles a command line that waits on the input, if a whole one does, or
+// the end of input; the search calls it at its polls.
 void HandleWaitingCommand();
 
 // Room of a thinking line or an info line, its line end included.

@@ -24,8 +24,8 @@ static int inputStart;    // first unread byte
 static int inputEnd;      // one past the last unread byte
 static int bInputEnded;   // read(2) has reported the end of input
 
-// The front end has gone: its end of our input is closed, or it no longer
-// reads our output.
+// The front end has gone without closing our input: reading it fails, or
+// nobody reads our output (a broken pipe).
 [[noreturn]] static void EndOnLostFrontEnd() {
     CloseLog();
     EndProcess(-1);
@@ -87,14 +87,11 @@ void SetupConsole() {
 
 int InputAvailable() {
     CheckOutput();
-    if (NextLineLength() > 0) return 1;
-    // A file says it is readable at its end too: what ended is over.
-    if (bInputEnded) EndOnLostFrontEnd();
+    // The end of input is news too, which ReadCommandLine brings.
+    if (NextLineLength() > 0 || bInputEnded) return 1;
     int ready = PollInput();
-    if (ready >= 0) return ready;
-    // The front end left a last line without its newline: hand it over first.
-    if (inputEnd > inputStart) return 1;
-    EndOnLostFrontEnd();
+    if (ready < 0) EndOnLostFrontEnd();
+    return ready;
 }
 
 int ReadCommandLine(int wait) {
@@ -108,10 +105,7 @@ int ReadCommandLine(int wait) {
             length = NextLineLength();
         } while (wait && length == 0 && !bInputEnded);
     }
-    if (length == 0) {
-        if (!bInputEnded) return 0;
-        EndOnLostFrontEnd();
-    }
+    if (length == 0) return bInputEnded ? -1 : 0;
     TakeLine(length);
 
     // A line without a word would hand the previous command word over again.

@@ -27,15 +27,18 @@ extern int bFirstCommand;    // no command handled yet: the next one chooses the
 // Takes the terminal's typed-ahead input away and ignores the interrupt key.
 void SetupConsole();
 
-// Non-zero when ReadCommandLine(0) has something to read.
+// Non-zero when ReadCommandLine(0) has something to tell: a line, or the end
+// of input.
 int InputAvailable();
 
 // With wait 1 blocks until a line arrives; with wait 0 never blocks.
 // Returns 1 with a line in szLine and its first word in szCommand, 0 when no
-// whole line was waiting or the line holds no word.
-// Both end the process with status 255 once the front end has gone: at the end
-// of input (pipe, file or terminal alike, after the last line is handed over)
-// and when writing to standard output has failed.
+// whole line was waiting or the line holds no word, and -1 at the end of
+// input (pipe, file or terminal alike), once the last line has been handed
+// over, and at every call after it: the front end's way to let the engine go.
+// Both end the process with status 255 when the front end has gone without
+// that: standard input cannot be read, or writing to standard output has
+// failed (a broken pipe).
 int ReadCommandLine(int wait);
 
 // Drops what is buffered of standard input and forgets that it ended, so that

@@ -107,7 +107,7 @@ static void WaitForCommand(const char* szText, bool endOnThinking) {
         if (endOnThinking && nEngineMode == ENGINE_THINKING) break;
         if (!bUci) printf("%s", szText);
         WriteLog("%s", szText);
-        if (ReadCommandLine(1) == 1) HandleCommand();
+        HandleNextLine(1);
     }
 }
 
@@ -302,6 +302,6 @@ void RunEngineLoop() {
         }
         if (engine.nEngineSide == game.position.nSideToMove) continue;
         WriteLog("waiting for input\n");
-        if (ReadCommandLine(1) == 1) HandleCommand();
+        HandleNextLine(1);
     }
 }

@@ -121,27 +121,53 @@ TEST(ReadCommandLine, PollingNeverBlocks) {
     EXPECT_EQ(InputAvailable(), 0);
 }
 
-// These end the process, so each runs in a child of its own.
-TEST(ReadCommandLineDeathTest, LostInputEndsWithStatus255) {
+// The end of input comes after the last line, a last line without its line
+// end included, whether the engine waits or polls, and stays: every later
+// read tells it again, and the poll says there is something to read.
+TEST(ReadCommandLine, EndOfInput) {
+    struct EndCase {
+        const char* szName;
+        std::string input;
+        std::vector<std::string> commands;  // handed over before the end
+    };
+    const EndCase cases[] = {
+        {"nothing", "", {}},
+        {"lines", "perft 1\nquit\n", {"perft", "quit"}},
+        {"a last line without its line end", "perft 1\nquit", {"perft", "quit"}},
+        {"an empty line last", "new\n\n", {"new"}},
+    };
+    for (const EndCase& c : cases) {
+        for (int wait : {0, 1}) {
+            SCOPED_TRACE(std::string(c.szName) + (wait ? ", waiting" : ", polling"));
+            PipedInput input(c.input, true);
+            std::vector<std::string> commands;
+            int result;
+            while ((result = ReadCommandLine(wait)) >= 0)
+                if (result == 1) commands.push_back(szCommand);
+            EXPECT_EQ(commands, c.commands);
+            EXPECT_EQ(InputAvailable(), 1);
+            EXPECT_EQ(ReadCommandLine(0), -1);
+            EXPECT_EQ(ReadCommandLine(1), -1);
+            ForgetInput();
+        }
+    }
+}
+
+// Input that cannot be read at all ends the process, so each runs in a child
+// of its own.
+TEST(ReadCommandLineDeathTest, UnreadableInputEndsWithStatus255) {
     EXPECT_EXIT(
         {
-            PipedInput input("", true);
+            ForgetInput();
+            close(0);
             InputAvailable();
         },
         testing::ExitedWithCode(255), "");
     EXPECT_EXIT(
         {
-            PipedInput input("", true);
+            ForgetInput();
+            close(0);
             ReadCommandLine(1);
-        },
-        testing::ExitedWithCode(255), "");
-    // A last line without its line end is still handed over first.
-    EXPECT_EXIT(
-        {
-            PipedInput input("perft 1\nquit", true);
-            if (ReadCommandLine(0) != 1 || strcmp(szLine, "perft 1\n") != 0) exit(1);
-            if (ReadCommandLine(0) != 1 || strcmp(szCommand, "quit") != 0) exit(2);
-            InputAvailable();
         },
         testing::ExitedWithCode(255), "");
 }
@@ -333,62 +359,75 @@ TEST(Console, FullHistoryRefusesMoves) {
     EXPECT_EQ(session.nStatus, 0);
 }
 
-TEST(Console, ClosedInputWhileWaitingEndsWith255) {
-    FrontEnd fe({.bSettingsFile = false, .bXboard = false});
-    fe.Send("xboard\nperft 1\n");
-    EXPECT_EQ(fe.ReadLine(), "# Vardeno.ini initialization file not found!");
-    std::string line;
-    do line = fe.ReadLine();
-    while (line.rfind("perft", 0) != 0);
-    // The engine has answered and waits for the next line.
-    EXPECT_EQ(fe.End(), 255);
+// The end of input is the front end's way to close the engine, in every
+// mode: a search that runs simply ends, without a move, and the engine ends
+// with status 0, its log closed.
+TEST(Console, EndOfInputEndsWithStatusZero) {
+    struct EndCase {
+        const char* szName;
+        const char* szInput;
+        const char* szAwaited;  // through a pipe: the start of the line after which it closes; null: from a file
+    };
+    const char* const THOUGHT = " 2 ";
+    const EndCase cases[] = {
+        {"a file of commands ends while analysing", "xboard\nnew\nanalyze\n", nullptr},
+        {"a file of commands ends while thinking", "xboard\nnew\nforce\ne2e4\nst 1000\ngo\n", nullptr},
+        {"a file of commands ends while waiting", "xboard\nnew\n", nullptr},
+        {"a file ends in a line without its line end", "xboard\nnew\nperft 1", nullptr},
+        {"the input pipe closes while analysing", "xboard\nnew\nanalyze\n", THOUGHT},
+        {"the input pipe closes while thinking", "xboard\nnew\nforce\ne2e4\nst 1000\ngo\n", THOUGHT},
+        {"the input pipe closes while pondering", "xboard\nnew\nhard\nforce\ne2e4\nsd 3\ngo\n",
+         "<max search depth reached"},
+        {"the input pipe closes while waiting", "xboard\nnew\nperft 1\n", "perft 1 ="},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        std::string output, log;
+        int nStatus;
+        if (!c.szAwaited) {
+            WorkDir dir("logfile=1\n");
+            const ProgramRun run = RunProgram(dir.path, "", c.szInput);
+            nStatus = run.nStatus;
+            output = run.out;
+            log = run.log;
+        } else {
+            FrontEnd fe({.bXboard = false});
+            fe.Send(c.szInput);
+            std::string line;
+            do line = fe.ReadLine();
+            while (line.rfind(c.szAwaited, 0) != 0);
+            CloseInput(fe.run);
+            output = fe.ReadRest();
+            nStatus = fe.End();
+            log = fe.Log();
+        }
+        EXPECT_EQ(nStatus, 0);
+        // The engine ended through the end of input, its log closed.
+        EXPECT_NE(log.find("end of input\n"), std::string::npos);
+        // A search that ran gives no move.
+        EXPECT_EQ(output.find("move "), std::string::npos) << output;
+    }
 }
 
-// The front end goes away in every way it can, in every mode: the engine
-// ends with 255, by itself and not by a signal.
-TEST(Console, FrontEndGoneEndsWith255) {
-    enum Gone { INPUT_FILE_ENDS, INPUT_CLOSED, OUTPUT_CLOSED };
-    struct GoneCase {
-        const char* szName;
-        Gone gone;
-        const char* szInput;
-    };
-    const GoneCase cases[] = {
-        {"a file of commands ends while analysing", INPUT_FILE_ENDS, "xboard\nnew\nanalyze\n"},
-        {"a file of commands ends while thinking", INPUT_FILE_ENDS, "xboard\nnew\nst 1000\ngo\n"},
-        {"a file of commands ends while waiting", INPUT_FILE_ENDS, "xboard\nnew\n"},
-        {"the input pipe closes while analysing", INPUT_CLOSED, "xboard\nnew\nanalyze\n"},
-        {"the output is no longer read while analysing", OUTPUT_CLOSED, "xboard\nnew\nanalyze\n"},
-        {"the output is no longer read while waiting", OUTPUT_CLOSED, "xboard\nnew\nperft 1\n"},
-    };
-    for (const GoneCase& c : cases) {
-        SCOPED_TRACE(c.szName);
-        if (c.gone == INPUT_FILE_ENDS) {
-            // standard input is the file itself
-            WorkDir dir("logfile=1\n");
-            const fs::path input = dir.path / "commands.txt";
-            std::ofstream(input) << c.szInput;
-            EngineRun run;
-            StartEngine(run, dir.path, input);
-            EXPECT_EQ(WaitForExit(run), 255);
-            continue;
-        }
+// The front end no longer reads the engine's output, in every mode: the
+// engine ends with 255, by itself and not by a signal, once it has written.
+// Its input stays open, so that only the broken output can end it.
+TEST(Console, OutputNoLongerReadEndsWith255) {
+    for (const char* szInput : {"xboard\nnew\nanalyze\n", "xboard\nnew\nperft 1\n"}) {
+        SCOPED_TRACE(szInput);
         FrontEnd fe({.bXboard = false});
-        fe.Send(c.szInput);
-        // the engine has taken the last command once the answer or a thinking line comes
+        fe.Send(szInput);
         std::string line;
         do line = fe.ReadLine();
         while (line.find("perft 1 =") == std::string::npos && line.find(" 2 ") != 0);
-        if (c.gone == INPUT_CLOSED) {
-            EXPECT_EQ(fe.End(), 255);
-            continue;
-        }
-        // Waiting for input, the engine finds out when it next writes: the
-        // end of input then ends it as well. While analysing it writes on.
+        const int keptOpen = dup(fe.run.toEngine);
         close(fe.run.fromEngine);
         fe.run.fromEngine = open("/dev/null", O_RDONLY);
+        // Waiting for input, the engine finds out when it next writes; while
+        // analysing it writes on.
         if (line.find("perft") != std::string::npos) fe.Send("perft 1\n");
         EXPECT_EQ(fe.End(), 255);
+        close(keptOpen);
     }
 }
 

@@ -11,8 +11,8 @@
 # Windows console program. The command file is a disk file on standard
 # input: a Windows program gets it from cmd.exe ("prog.exe < file", as a
 # user would type it, with Windows line ends); it must answer every command
-# and end by itself with status 255 at the end of the file, and with status
-# 0 when the file ends in quit. Last, "prog bench" must print the signature
+# and end by itself with status 0, both at the end of the file and when the
+# file ends in quit. Last, "prog bench" must print the signature
 # in bench_signature.txt.
 #
 # Usage: platforms_alike.sh [--one-session] <reference program> <program> [launcher] [signature file]
@@ -180,7 +180,7 @@ bench_run=$!
 # The reference first: it must play every search out and answer the last
 # command, or the session is no test.
 reference_status=$(run reference session "$work/reference.out")
-[ "$reference_status" -eq 255 ] || fail "the reference ended with status $reference_status at the end of its input, not 255"
+[ "$reference_status" -eq 0 ] || fail "the reference ended with status $reference_status at the end of its input, not 0"
 moves=$(grep -c '^move ' "$work/reference.out")
 [ "$moves" -eq $SEARCHES ] || fail "the reference played $moves moves, not $SEARCHES: a search read the next command"
 tail -n 1 "$work/reference.out" | grep -q '^perft 3 = ' || fail "the reference did not answer the last command"
@@ -198,8 +198,8 @@ end_status=$(run program session "$work/program.out")
 echo "$name read the session file in $(($(date +%s) - started)) s and ended with status $end_status"
 if [ "$end_status" -eq 124 ]; then
     fail "$name did not end at the end of its input"
-elif [ "$end_status" -ne 255 ]; then
-    fail "$name ended with status $end_status at the end of its input, not 255"
+elif [ "$end_status" -ne 0 ]; then
+    fail "$name ended with status $end_status at the end of its input, not 0"
 fi
 compare "$work/reference.out" "$work/program.out" "reading a file without quit"
 # Each build names its own width.

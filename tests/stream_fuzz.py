@@ -413,7 +413,8 @@ class Session:
             pass
         status = self.engine.proc.returncode
         self._judge_death(status)
-        if status not in ({0} if self.quit_sent else {0, 255} if self.exit_sent else {255}):
+        # quit, exit and the end of input alike close the engine
+        if status != 0:
             raise Failure("exit-status", f"engine ended with status {status} after {why}")
 
     def run_action(self, line):

@@ -272,6 +272,56 @@ TEST(Uci, InterruptedSearchAnswersAsStopDoes) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// The end of input is the front end's way to close the engine: a search that
+// runs ends as on stop and gives its bestmove, and the engine ends with
+// status 0.
+TEST(Uci, EndOfInputGivesTheBestMoveAndEnds) {
+    struct EndCase {
+        const char* szFen;  // null: the start position
+        const char* szGo;   // null: no search runs
+        int nDepth;         // the info line awaited before the input ends; 0: none
+        const char* szBest;  // exactly this bestmove; null: a legal one
+    };
+    const EndCase cases[] = {
+        {nullptr, nullptr, 0, nullptr},
+        {nullptr, "go infinite", 5, nullptr},
+        {nullptr, "go depth 60", 0, nullptr},
+        {nullptr, "go ponder wtime 100000 btime 100000", 5, nullptr},
+        {"7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "go infinite", 0, "0000"},  // mated: the search waits
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szGo ? c.szGo : "idle") + (c.szFen ? std::string(" in ") + c.szFen : ""));
+        UciEngine engine;
+        const std::string position = c.szFen ? std::string("position fen ") + c.szFen : "position startpos";
+        engine.Send(position + "\n" + (c.szGo ? std::string(c.szGo) + "\n" : "") + "isready\n");
+        engine.ReadThrough("readyok");
+        if (c.nDepth) {
+            const std::string awaited = "info depth " + std::to_string(c.nDepth) + " ";
+            engine.ReadThrough([&](const std::string& line) { return line.rfind(awaited, 0) == 0; });
+        }
+        CloseInput(engine.run);
+        std::istringstream rest(engine.ReadRest());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(rest, line);) lines.push_back(line);
+        EXPECT_EQ(engine.End(), 0);
+        if (!c.szGo) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_FALSE(lines.empty());
+        if (c.szBest) {
+            EXPECT_EQ(lines.back(), std::string("bestmove ") + c.szBest);
+        } else {
+            ExpectLegalBestMove(lines.back(), PositionOf(c.szFen ? c.szFen : START_FEN));
+        }
+        if (c.nDepth) {
+            ASSERT_GE(lines.size(), 2u);
+            InfoLine final;
+            EXPECT_TRUE(ReadInfoLine(lines[lines.size() - 2], final)) << lines[lines.size() - 2];
+        }
+    }
+}
+
 // A root restricted by searchmoves takes a book move only when it is one of
 // the moves named. After 1.e4 the book answers a game move (a go with a
 // clock) with c7c5 or e7e5, never with a7a6 or h7h6.

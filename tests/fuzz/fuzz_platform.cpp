@@ -72,7 +72,8 @@ int PollInput() {
     if (readAt < arrived.size()) return 1;
     // a search polls once per nPollMask + 1 nodes
     nNodesInRun += (int64_t)(uint32_t)limits.nPollMask + 1;
-    if (nNodesInRun > MAX_FUZZ_NODES || nextPiece == inputPieces.size()) return -1;
+    // The end of input waits once the pieces are out or the run has searched enough.
+    if (nNodesInRun > MAX_FUZZ_NODES || nextPiece == inputPieces.size()) return 1;
     if (++nPollsWaited < inputPieces[nextPiece].nPolls) return 0;
     Arrive();
     return 1;
