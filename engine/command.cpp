@@ -15,6 +15,7 @@
 #include "engine/game.h"
 #include "engine/uci.h"
 #include "engine/xboard.h"
+#include "engine/xboard_settings.h"
 #include "search/hash.h"
 #include "search/search.h"
 
@@ -141,6 +142,8 @@ uint32_t PlannedIncrement(double seconds) {
 }
 
 void ShutDown() {
+    // A ping held for a move that will not come is answered still.
+    ReleasePongs();
     // quit may come inside a search: the helpers leave the tables first.
     StopHelpers();
     ReleaseHashTables();

@@ -66,8 +66,8 @@ void TellComment(const char* szText);
 // to the nearest ms, at most what an int holds.
 uint32_t PlannedIncrement(double seconds);
 
-// Ends the process: statistics into the log, tables freed, log and
-// tablebases closed, status 0.
+// Ends the process: the pongs still held answered, statistics into the log,
+// tables freed, log and tablebases closed, status 0.
 [[noreturn]] void ShutDown();
 
 // Ends the process when the hash table cannot be had: status 0.

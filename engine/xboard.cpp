@@ -240,6 +240,8 @@ static void HandleAnalyze() {
         nEngineMode = ENGINE_ANALYZING;
         StartAnalysisClock();
     }
+    // No move comes of a search that thought on ours: the pings it held are answered.
+    ReleasePongs();
     ClearHashTables(1);
     WriteLog("< Finished analyze\n");
 }

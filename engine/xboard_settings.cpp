@@ -199,10 +199,12 @@ void HandleUpdate() {
 
 // pong comes once every command before ping has been handled: at once,
 // except while the engine thinks on its own move, whose move comes first.
+// Every pong comes in the order of its ping.
 void HandlePing() {
     char szNumber[16] = "";
     sscanf(szLine, "%*s %15s", szNumber);
     if (nEngineMode != ENGINE_THINKING) {
+        ReleasePongs();
         printf("pong %s\n", szNumber);
         WriteLog("< pong %s\n", szNumber);
         return;

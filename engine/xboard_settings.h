@@ -38,7 +38,8 @@ void HandleNotSupported();
 // ping N: pong N at once, or held while the engine thinks on its move.
 void HandlePing();
 
-// The pongs held during the engine's own search, after its move.
+// The pongs held during the engine's own search: after its move, or as soon
+// as no move is to come (the search goes on as an analysis, the program ends).
 void ReleasePongs();
 
 // perft, divide and eval, while the engine is idle.

@@ -3,6 +3,7 @@
 // under UCI, driven through pipes.
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,62 @@ TEST(AnalysisConsole, PingIsAnsweredInTurn) {
     engine.ReadThrough([](const std::string& line) { return StartsWith(line, "move "); });
     SendAndSync(engine, "", 5);
     EXPECT_EQ(engine.Quit(), 0);
+}
+
+// Every pong comes in the order of its ping, however the search that thinks
+// on the engine's move ends or changes: its move played (and a pondering
+// search after it), the search going on as an analysis, stopped without a
+// move, or the program ending. A pong held for a move that never comes is
+// answered as soon as that is known.
+TEST(AnalysisConsole, PongsComeInTheOrderOfTheirPings) {
+    enum After { PING_9, PROGRAM_ENDS, INPUT_ENDS };  // what follows the commands
+    struct PongCase {
+        const char* szName;
+        std::string commands;               // while the engine thinks
+        std::vector<std::string> expected;  // the pong and move lines; "move *" is any move
+        After after;
+    };
+    const PongCase cases[] = {
+        {"analyze", "ping 1\nanalyze\nping 2\n", {"pong 1", "pong 2", "pong 9"}, PING_9},
+        {"analyze alone", "ping 1\nanalyze\n", {"pong 1", "pong 9"}, PING_9},
+        {"analyze, then exit", "ping 1\nanalyze\nexit\nping 2\n", {"pong 1", "pong 2", "pong 9"}, PING_9},
+        {"move now, then pondering", "ping 1\n?\nping 2\n", {"move *", "pong 1", "pong 2", "pong 9"}, PING_9},
+        {"undo", "ping 1\nundo\nping 2\n", {"move *", "pong 1", "pong 2", "pong 9"}, PING_9},
+        {"force", "ping 1\nforce\nping 2\n", {"pong 1", "pong 2", "pong 9"}, PING_9},
+        {"result", "ping 1\nresult 1-0\nping 2\n", {"pong 1", "pong 2", "pong 9"}, PING_9},
+        {"new", "ping 1\nping 2\nnew\nping 3\n", {"pong 1", "pong 2", "pong 3", "pong 9"}, PING_9},
+        {"setboard", std::string("ping 1\nsetboard ") + FREE_QUEEN + "\nping 2\n", {"pong 1", "pong 2", "pong 9"},
+         PING_9},
+        {"quit", "ping 1\nping 2\nquit\n", {"pong 1", "pong 2"}, PROGRAM_ENDS},
+        {"exit outside analysis", "ping 1\nexit\n", {"pong 1"}, PROGRAM_ENDS},
+        {"end of input", "ping 1\n", {"pong 1"}, INPUT_ENDS},
+    };
+    for (const PongCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        FrontEnd engine(NO_SETTINGS);
+        // the engine thinks on its move, a queen up for the taking, and ponders after it
+        front_end::EnterMode(engine, front_end::THINKING);
+        engine.Send(c.commands);
+        std::vector<std::string> lines;
+        if (c.after == PING_9) {
+            engine.Send("ping 9\n");
+            lines = engine.ReadThrough("pong 9");
+        } else {
+            if (c.after == INPUT_ENDS) front_end::CloseInput(engine.run);
+            std::istringstream rest(engine.ReadRest());
+            for (std::string line; std::getline(rest, line);) lines.push_back(line);
+        }
+        std::vector<std::string> seen;
+        for (const std::string& line : lines)
+            if (StartsWith(line, "pong ") || StartsWith(line, "move ")) seen.push_back(line);
+        bool same = seen.size() == c.expected.size();
+        for (size_t i = 0; same && i < seen.size(); i++)
+            same = c.expected[i] == "move *" ? StartsWith(seen[i], "move ") : seen[i] == c.expected[i];
+        std::string shown;
+        for (const std::string& line : seen) shown += "\n  " + line;
+        EXPECT_TRUE(same) << "the front end saw:" << shown;
+        EXPECT_EQ(c.after == PING_9 ? engine.Quit() : engine.End(), 0);
+    }
 }
 
 // exclude and include hold for the book too: a book move they leave out is
