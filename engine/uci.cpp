@@ -32,6 +32,7 @@ const int UCI_POLL_MASK = 1023;
 
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
+static int bInfiniteGo;       // this go runs until stop, after a ponderhit too
 
 // The words of the line after the command word, one at a time.
 static char* NextWord(char** pRest) {
@@ -328,6 +329,7 @@ static void HandleGo() {
     if (!bClock || limits.nMoveTime || limits.nNodeLimit) limits.nPollMask = UCI_POLL_MASK;
     if (limits.nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) limits.nPollMask = UCI_POLL_MASK;
 
+    bInfiniteGo = bInfinite;
     if (bInfinite && !bPonderSearch) {
         nEngineMode = ENGINE_ANALYZING;
     } else {
@@ -343,9 +345,15 @@ static void HandleStop() {
 }
 
 // The expected move was played: the pondering search goes on as ours, on our
-// clock from now.
+// clock from now, or, where go asked for no limit, until stop.
 static void HandlePonderhit() {
-    if (nEngineMode == ENGINE_PONDERING) PonderHit();
+    if (nEngineMode != ENGINE_PONDERING) return;
+    if (bInfiniteGo) {
+        nEngineMode = ENGINE_ANALYZING;
+        WriteLog("Ponder hit, searching on until stop\n");
+    } else {
+        PonderHit();
+    }
 }
 
 void HandleUciCommand() {

@@ -183,6 +183,30 @@ TEST(Uci, SearchesThatWaitForTheFrontEnd) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// A ponder search that go gave no limit goes on after ponderhit as go
+// infinite does: past the second a move takes without a clock, until stop.
+TEST(Uci, PonderInfiniteSearchesOnAfterPonderhit) {
+    for (const char* szGo : {"go ponder infinite", "go ponder"}) {
+        SCOPED_TRACE(szGo);
+        UciEngine engine;
+        engine.Send(std::string("position startpos moves e2e4\n") + szGo + "\n");
+        engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+        engine.Send("ponderhit\n");
+        // the engine's own clock in its info lines, not ours
+        const std::regex late(".* time ([2-9][0-9]{3}|[0-9]{5,}) .*");
+        std::vector<std::string> lines = engine.ReadThrough(
+            [&](const std::string& line) { return std::regex_match(line, late) || line.rfind("bestmove", 0) == 0; });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("bestmove", 0), std::string::npos) << lines.back();
+        engine.Send("stop\n");
+        lines = engine.ReadThrough("bestmove");
+        const Position pos = PositionOf(START_FEN, "e2e4");
+        Move move;
+        EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+}
+
 // A go or a position while a search runs ends that search with its
 // bestmove first; a pondering search without a legal move waits like any other.
 TEST(Uci, CommandsThatEndARunningSearch) {
