@@ -21,3 +21,23 @@ inline int MateInMoves(int score) {
 
 // A score brought into the window [alpha, beta].
 inline int ClampToWindow(int v, int alpha, int beta) { return v <= alpha ? alpha : v >= beta ? beta : v; }
+
+// A score as the transposition table keeps it, and back: a mate, whatever
+// the entry's bound, counted from the node and not from the root (the plies
+// from the root to the node added on the way in and taken off on the way
+// out), so that the node met at another distance from the root gets the
+// right distance to the mate, and a bound cuts only where it holds. A bound
+// no score of the node can reach (the window's edge beyond the fastest mate,
+// as after a mate found at a shallower ply) is kept as the fastest mate
+// there is, which bounds the node as well and fits the table's 16 bits.
+inline int ScoreToTable(int score, int ply) {
+    if (score >= MATE_BOUND) return score + ply < MATE_SCORE ? score + ply : MATE_SCORE;
+    if (score <= -MATE_BOUND) return score - ply > -MATE_SCORE ? score - ply : -MATE_SCORE;
+    return score;
+}
+
+inline int ScoreFromTable(int score, int ply) {
+    if (score >= MATE_BOUND) return score - ply;
+    if (score <= -MATE_BOUND) return score + ply;
+    return score;
+}

@@ -105,12 +105,11 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int& score,
     int minimumPly = nEngineMode == ENGINE_PONDERING ? 3 : 2;
     if (ply < minimumPly || slot.depth < depth) return PROBE_FOUND;
 
-    int s = slot.score;
+    // Every bound, not only an exact one, holds a mate as the node's own
+    // distance to it: compared at the root's distance, a bound stored at
+    // another ply would cut for a mate that is not there.
+    const int s = ScoreFromTable(slot.score, ply);
     if (slot.bound & HASH_EXACT) {
-        if (s >= MATE_BOUND)
-            s -= ply;
-        else if (s < -MATE_BOUND)
-            s += ply;
         if (bLog) counters.nHashReturns++;
         score = ClampToWindow(s, alpha, beta);
         return PROBE_CUT;
@@ -136,7 +135,7 @@ void StoreHash(uint64_t key, int depth, int ply, int score, int bound, const Mov
     if (score <= -INFINITE_SCORE || score >= INFINITE_SCORE) return;
     if (bLog) counters.nHashSaves++;
     TableSlot& slot = transTable[(uint32_t)key & (nHashEntries - 1)];
-    if ((bound & HASH_EXACT) && (score >= MATE_BOUND || score <= -MATE_BOUND)) score += score > 0 ? ply : -ply;
+    score = ScoreToTable(score, ply);
     MarkTablesUsed();
     const uint64_t data = move ? PackEntry(score, move->nFlags, bound, depth, move->from, move->to)
                                : PackEntry(score, 0, bound, depth, 255, 0);
