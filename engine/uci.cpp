@@ -32,7 +32,7 @@ const int UCI_POLL_MASK = 1023;
 
 static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
-static int bInfiniteGo;       // this go runs until stop, after a ponderhit too
+static int bInfiniteGo;       // go infinite: the search runs until stop, after a ponderhit too
 
 // The words of the line after the command word, one at a time.
 static char* NextWord(char** pRest) {
@@ -265,6 +265,7 @@ static void HandleGo() {
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
     int bInfinite = 0, bPonderSearch = 0, bSearchMoves = 0;
+    bInfiniteGo = 0;
     rootMoves.nCount = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szWord;
@@ -285,7 +286,7 @@ static void HandleGo() {
         else if (strcmp(szWord, "depth") == 0) target = &depth;
         else if (strcmp(szWord, "nodes") == 0) target = &nodes;
         else if (strcmp(szWord, "movetime") == 0) target = &moveTime;
-        else if (strcmp(szWord, "infinite") == 0) bInfinite = 1;
+        else if (strcmp(szWord, "infinite") == 0) bInfinite = bInfiniteGo = 1;
         else if (strcmp(szWord, "ponder") == 0) bPonderSearch = 1;
         else if (strcmp(szWord, "mate") == 0) target = &mateIn;
         if (target) {
@@ -329,7 +330,6 @@ static void HandleGo() {
     if (!bClock || limits.nMoveTime || limits.nNodeLimit) limits.nPollMask = UCI_POLL_MASK;
     if (limits.nPollMask > UCI_POLL_MASK && (bInfinite || bPonderSearch)) limits.nPollMask = UCI_POLL_MASK;
 
-    bInfiniteGo = bInfinite;
     if (bInfinite && !bPonderSearch) {
         nEngineMode = ENGINE_ANALYZING;
     } else {
@@ -345,7 +345,7 @@ static void HandleStop() {
 }
 
 // The expected move was played: the pondering search goes on as ours, on our
-// clock from now, or, where go asked for no limit, until stop.
+// clock from now, or, after go ponder infinite, until stop.
 static void HandlePonderhit() {
     if (nEngineMode != ENGINE_PONDERING) return;
     if (bInfiniteGo) {

@@ -183,10 +183,10 @@ TEST(Uci, SearchesThatWaitForTheFrontEnd) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
-// A ponder search that go gave no limit goes on after ponderhit as go
-// infinite does: past the second a move takes without a clock, until stop.
+// go ponder infinite goes on after ponderhit as go infinite does: past the
+// second a move takes without a clock, until stop.
 TEST(Uci, PonderInfiniteSearchesOnAfterPonderhit) {
-    for (const char* szGo : {"go ponder infinite", "go ponder"}) {
+    for (const char* szGo : {"go ponder infinite", "go infinite ponder wtime 100000 btime 100000"}) {
         SCOPED_TRACE(szGo);
         UciEngine engine;
         engine.Send(std::string("position startpos moves e2e4\n") + szGo + "\n");
