@@ -54,7 +54,7 @@ static int IsTableName(const std::string& name) {
     return 1;
 }
 
-// The folders of the path, in order, empty parts left out as the library leaves them.
+// The folders of the path, in order, empty parts left out.
 static std::vector<std::string> PathFolders(const char* szPath) {
     std::vector<std::string> folders;
     std::string part;
@@ -68,6 +68,15 @@ static std::vector<std::string> PathFolders(const char* szPath) {
         }
     }
     return folders;
+}
+
+std::string SyzygyLibraryPath(const char* szPath) {
+    std::string path;
+    for (const std::string& folder : PathFolders(szPath)) {
+        if (!path.empty()) path += SYZYGY_PATH_SEPARATOR;
+        path += folder;
+    }
+    return path;
 }
 
 // The library opens the first copy of a file that it finds, folder by folder:
@@ -114,7 +123,7 @@ void InitSyzygy(void (*tell)(const char*)) {
 
     const std::vector<std::string> folders = PathFolders(syzygyPath);
     const std::vector<TableFile> files = FindTableFiles(folders, tell);
-    tb_init(syzygyPath);
+    tb_init(SyzygyLibraryPath(syzygyPath).c_str());
     bLibraryStarted = 1;
 
     // The library trusts its files: a damaged one is taken out of its use

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "board/board.h"
 
@@ -37,6 +38,11 @@ enum { TB_LOSS_OUTCOME = -2, TB_BLESSED_LOSS_OUTCOME, TB_DRAW_OUTCOME, TB_CURSED
 // Syzygy tables, up to 4 men") are written to the log and handed to tell
 // (may be null), one line each without its line end.
 void InitSyzygy(void (*tell)(const char* szText));
+
+// The path as the library is handed it: the folders of szPath in order, and
+// no empty part (none before the first separator, after the last, or between
+// two), which the library cannot split; empty when no folder is named.
+std::string SyzygyLibraryPath(const char* szPath);
 
 // nSyzygyMen after a change of nSyzygyProbeLimit.
 void LimitSyzygyMen();

@@ -298,4 +298,62 @@ TEST_F(SyzygySearch, BadPathsAndDamagedFilesAreRefused) {
     StartSyzygy(SHARED_TABLES);
 }
 
+// The path with the system's separator for each ':'.
+std::string SystemPath(std::string path) {
+    for (char& c : path)
+        if (c == ':') c = SYZYGY_PATH_SEPARATOR;
+    return path;
+}
+
+// Empty parts of a path name no folder: the library is handed the others.
+TEST(SyzygyPath, EmptyPartsAreLeftOut) {
+    const std::string longPart(SYZYGY_PATH_SIZE - 2, 'x');
+    const struct {
+        std::string path;
+        std::string library;
+    } cases[] = {
+        {"", ""},
+        {":", ""},
+        {":::", ""},
+        {"/tb", "/tb"},
+        {"/tb:", "/tb"},
+        {":/tb", "/tb"},
+        {"/tb/3::/tb/4", "/tb/3:/tb/4"},
+        {"::/tb/3:::/tb/4::", "/tb/3:/tb/4"},
+        {" a b : c ", " a b : c "},  // blanks belong to the names
+        {longPart + ":", longPart},
+        {":" + longPart, longPart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.path + "\"");
+        EXPECT_EQ(SyzygyLibraryPath(SystemPath(c.path).c_str()), SystemPath(c.library));
+    }
+}
+
+// A separator at either end of the path or two in a row change nothing: the
+// same tables are found. So do links to the tables, as users make them.
+TEST_F(SyzygySearch, PathsWithEmptyPartsFindTheTables) {
+    {
+        std::vector<std::string> paths = {SHARED_TABLES + ":", ":" + SHARED_TABLES,
+                                          SHARED_TABLES + "::" + SHARED_TABLES, "::" + SHARED_TABLES + ":::"};
+#ifndef _WIN32
+        TableFolder links("vardeno-syzygy-links");
+        for (const fs::directory_entry& entry : fs::directory_iterator(SHARED_TABLES))
+            fs::create_symlink(fs::absolute(entry.path()), links.folder / entry.path().filename());
+        paths.push_back(links.folder.string() + ":");
+#endif
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            StartSyzygy(SystemPath(path));
+            EXPECT_EQ(Told(), "found 35 Syzygy tables, up to 4 men\n");
+            EXPECT_EQ(nSyzygyMen, 4);
+            int outcome;
+            EXPECT_TRUE(ProbeSyzygyWdl(PositionOf("8/8/8/2k5/5R2/8/K7/8 w - - 0 1"), outcome));
+            EXPECT_EQ(outcome, TB_WIN_OUTCOME);
+        }
+    }
+    // the links' folder is gone, and the tables with it: the suite's own again
+    StartSyzygy(SHARED_TABLES);
+}
+
 }  // namespace

@@ -7,11 +7,22 @@
 // of undefined behaviour reports a shift of 64 bits or more. Codes at the
 // edges of each length are then decoded down to a leaf as a probe decodes
 // them, and the leaf's value and its DTZ map entries read.
+//
+// An input without a zero byte is a path text as well, as a front end or
+// Vardeno.ini may give one: the path the library would be handed must name
+// the text's folders with no empty part, and some texts start the tables as
+// the engine starts them, so that AddressSanitizer sees the library split it.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "egtb/syzygy.h"
 #include "egtb/syzygyfiles.h"
 
 #define CHECK(condition) \
@@ -163,9 +174,60 @@ static void CheckAll(const std::vector<uint8_t>& bytes) {
         }
 }
 
+// The path with every run of separators made one and those at its ends dropped.
+static std::string JoinedFolders(const std::string& path) {
+    std::string joined;
+    bool bSeparator = false;
+    for (char c : path) {
+        if (c == SYZYGY_PATH_SEPARATOR) {
+            bSeparator = !joined.empty();
+            continue;
+        }
+        if (bSeparator) joined += SYZYGY_PATH_SEPARATOR;
+        bSeparator = false;
+        joined += c;
+    }
+    return joined;
+}
+
+// A start tries every table's name in every folder, each folder as long as
+// some hundred table checks: a text naming a few folders is started when a
+// hash of its bytes falls in one PATH_SAMPLE-th of its range (so that a
+// finding replays on its own); every text has its path prepared.
+const uint32_t PATH_SAMPLE = 64;
+const size_t MAX_STARTED_FOLDERS = 4;
+
+static uint32_t Fnv1a(const uint8_t* data, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; i++) hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
+
+static void StartOnPath(const uint8_t* data, size_t size) {
+    if (size >= SYZYGY_PATH_SIZE || std::memchr(data, 0, size)) return;
+    std::memcpy(syzygyPath, data, size);
+    syzygyPath[size] = 0;
+    const std::string library = SyzygyLibraryPath(syzygyPath);
+    CHECK(library == JoinedFolders(syzygyPath));
+    const size_t nFolders = library.empty() ? 0 : 1 + std::count(library.begin(), library.end(), SYZYGY_PATH_SEPARATOR);
+    if (nFolders <= MAX_STARTED_FOLDERS && Fnv1a(data, size) < UINT32_MAX / PATH_SAMPLE) {
+        InitSyzygy(nullptr);
+        CloseSyzygy();
+    }
+    syzygyPath[0] = 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A folder of its own, empty: the folders a path names are looked for, not found.
+    char szFolder[] = "/tmp/vardeno-fuzz-syzygy-XXXXXX";
+    if (!mkdtemp(szFolder) || chdir(szFolder) != 0) abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Buffers of their exact size, so that a read past the end is reported.
     CheckAll(std::vector<uint8_t>(data, data + size));
     if (size >= 16 && (size & 63) != 16) CheckAll(std::vector<uint8_t>(data, data + ((size - 16) & ~(size_t)63) + 16));
+    StartOnPath(data, size);
     return 0;
 }
