@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/platform.h"
+
 char bookFrom[3];
 char bookTo[3];
 uint32_t bookRandom1[BOOK_RANDOM_COUNT];
@@ -82,7 +84,7 @@ static void ReadRandomFile(FILE* file, uint32_t table[]) {
 // odd last byte is dropped: the end mark must start on a record.
 static void LoadTournamentBook() {
     size_t nBytes = 0;
-    FILE* file = fopen("tourbook.bin", "rb");
+    FILE* file = OpenRegularFile("tourbook.bin", "rb", nullptr);
     if (file) {
         nBytes = fread(tourBuffer, 1, MAX_TOUR_BYTES, file);
         if (nBytes == (size_t)MAX_TOUR_BYTES && fgetc(file) != EOF) nBytes = 0;
@@ -97,8 +99,10 @@ void InitBook() {
     bBookReady = 0;
     memset(bookRandom1, 0, sizeof bookRandom1);
     memset(bookRandom2, 0, sizeof bookRandom2);
-    FILE* file1 = fopen("random1.bin", "rb");
-    FILE* file2 = fopen("random2.bin", "rb");
+    // A book file is read only when it is a regular file: anything else of
+    // its name (a named pipe, a device) counts as missing, and nothing waits.
+    FILE* file1 = OpenRegularFile("random1.bin", "rb", nullptr);
+    FILE* file2 = OpenRegularFile("random2.bin", "rb", nullptr);
     if (file1 && file2) {
         ReadRandomFile(file1, bookRandom1);
         ReadRandomFile(file2, bookRandom2);
@@ -255,7 +259,7 @@ static int DrawBookRandom() {
 void ProbeBook(const char* szFen) {
     bookFrom[0] = bookTo[0] = 0;
     if (!bBookReady) return;
-    FILE* file = fopen("mainbook.bin", "rb");
+    FILE* file = OpenRegularFile("mainbook.bin", "rb", nullptr);
     if (!file) return;
     int r = DrawBookRandom();
     nCandidates = 0;

@@ -55,6 +55,26 @@ int CreateFolder(const char* szPath);
 // when the name is taken (errno EEXIST) or the file cannot be made.
 FILE* CreateNewFile(const char* szPath);
 
+// What was found where a file was to be opened for reading.
+enum {
+    FILE_OPENED,       // a regular file, now open
+    FILE_MISSING,      // nothing of that name, or a link to nothing
+    FILE_UNREACHABLE,  // the name cannot be followed: a link loop, a folder on the way that may not be searched
+    FILE_NOT_REGULAR,  // a folder, a named pipe, a device, or a link to one
+    FILE_UNREADABLE    // a regular file that cannot be opened
+};
+
+// Opens the file for reading ("r" or "rb") when it is a regular file or a
+// link to one, and never waits on it: anything else is refused unopened, and
+// so is whatever takes the file's place while it is opened. Null when it is
+// refused; found (may be null) gets a FILE_* value either way.
+FILE* OpenRegularFile(const char* szPath, const char* szMode, int* found);
+
+// The same for the Syzygy probing library, which maps its tables: the
+// system's own handle (a file descriptor, on Windows a HANDLE) as an integer,
+// -1 when refused. C linkage: the library is C and declares it itself.
+extern "C" intptr_t OpenRegularFileHandle(const char* szPath, int* found);
+
 // Ends the process with the status; files still open are closed by the system.
 [[noreturn]] void EndProcess(int status);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <io.h>
@@ -140,6 +141,53 @@ FILE* CreateNewFile(const char* szPath) {
     if (fd < 0) return nullptr;
     FILE* file = _fdopen(fd, "w");
     if (!file) _close(fd);
+    return file;
+}
+
+// The kind is known before anything is opened, and the open handle's own
+// kind settles it, should something else have taken the file's place since
+// (a device name such as NUL is no file either). Opening a named pipe does
+// not wait: one without a free end fails at once.
+intptr_t OpenRegularFileHandle(const char* szPath, int* found) {
+    int nFound = FILE_OPENED;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const DWORD attributes = GetFileAttributesA(szPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        nFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FILE_MISSING : FILE_UNREACHABLE;
+    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        nFound = FILE_NOT_REGULAR;
+    } else {
+        file = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        BY_HANDLE_FILE_INFORMATION information;
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            nFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FILE_MISSING : FILE_UNREADABLE;
+        } else if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+                   (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            CloseHandle(file);
+            file = INVALID_HANDLE_VALUE;
+            nFound = FILE_NOT_REGULAR;
+        }
+    }
+    if (found) *found = nFound;
+    return (intptr_t)file;
+}
+
+FILE* OpenRegularFile(const char* szPath, const char* szMode, int* found) {
+    const intptr_t handle = OpenRegularFileHandle(szPath, found);
+    if (handle == -1) return nullptr;
+    // Text mode unless the mode asks for bytes, as fopen takes it.
+    const int fd = _open_osfhandle(handle, _O_RDONLY | (strchr(szMode, 'b') ? _O_BINARY : _O_TEXT));
+    FILE* file = fd < 0 ? nullptr : _fdopen(fd, szMode);
+    if (!file) {
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle((HANDLE)handle);
+        if (found) *found = FILE_UNREADABLE;
+    }
     return file;
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
+
 // The probing code trusts its files: a damaged one makes it allocate without
 // bound, decode far past the end of its buffer, or read through a block index
 // it never loaded. So every file it could open is checked before it starts.
@@ -232,15 +234,14 @@ static int SameIndex(FILE* a, FILE* b, int32_t nPositions) {
 // or cannot open it at all. file is left open when the probing code could
 // open it and it passes.
 static const char* CheckTableFile(const char* szPath, int32_t nPositions, int nScheme, FILE*& file) {
-    file = nullptr;
-    std::error_code error;
-    fs::file_status status = fs::status(szPath, error);
-    // Nothing there, or nothing the probing code could reach either.
-    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) return nullptr;
-    // It would open a folder or a device as well, and fail on the first read.
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    file = fopen(szPath, "rb");
+    int nFound;
+    file = OpenRegularFile(szPath, "rb", &nFound);
+    // It would open a folder or a device as well, and fail on the first read,
+    // or wait in the open of a named pipe for ever.
+    if (nFound == FILE_NOT_REGULAR) return "not a regular file";
+    // Nothing there, or nothing the probing code could reach or open either.
     if (!file) return nullptr;
+    std::error_code error;
     uintmax_t nBytes = fs::file_size(szPath, error);
     const char* szReason = "unreadable";
     if (!error) {

@@ -8,17 +8,46 @@
  * library's printing is switched off here, and a file that cannot be mapped
  * is only a table that answers nothing (the library then returns no data and
  * marks the table deleted). Every other exit of the library is an allocation
- * of a few kilobytes at set-up. */
+ * of a few kilobytes at set-up.
+ *
+ * The library opens every table it could find, in every folder, before the
+ * engine has looked at them: it opens them through the engine's own opener,
+ * which takes only regular files and never waits (a named pipe of a table's
+ * name would hold the library, and the engine, in its open for ever). */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "egtb/fathom_names.h"
+
+/* core/platform.h: a file descriptor, or on Windows a HANDLE; -1 when refused. */
+intptr_t OpenRegularFileHandle(const char *szPath, int *found);
 
 #define printf(...) ((void)0)
 #define fprintf(...) ((void)0)
 #define perror(...) ((void)0)
 #define exit(status) ((void)0)
+#ifdef _WIN32
+#undef CreateFile
+#define CreateFile(name, access, share, security, disposition, attributes, model) \
+  ((HANDLE)OpenRegularFileHandle(name, NULL))
+#else
+#define open(name, flags) ((int)OpenRegularFileHandle(name, NULL))
+#endif
 
 #include "tbprobe.c"
 
@@ -26,6 +55,11 @@
 #undef fprintf
 #undef perror
 #undef exit
+#ifdef _WIN32
+#undef CreateFile
+#else
+#undef open
+#endif
 
 #include "egtb/fathom_library.h"
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
+
 // The Syzygy probing code trusts its files: it maps a table whole and follows
 // offsets worked out from what the file says, with no bounds checks. A
 // damaged or truncated file makes it read outside the mapping, recurse
@@ -518,19 +520,22 @@ int CheckSyzygyData(const uint8_t* data, size_t size, const char* szTable, int n
 
 // Why the file at szPath must not be handed over, or null.
 static const char* CheckPath(const char* szPath, const char* szTable, int nKind) {
-    std::error_code error;
-    fs::file_status status = fs::status(szPath, error);
-    if (status.type() == fs::file_type::not_found) return "no such file";
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    uintmax_t nSize = fs::file_size(szPath, error);
-    if (error) return "unreadable";
-    // The probing code maps the whole file into the address space.
-    if (nSize > SIZE_MAX) return "too large for this system";
-    FILE* file = fopen(szPath, "rb");
+    int nFound;
+    FILE* file = OpenRegularFile(szPath, "rb", &nFound);
+    if (nFound == FILE_MISSING) return "no such file";
+    if (nFound == FILE_NOT_REGULAR || nFound == FILE_UNREACHABLE) return "not a regular file";
     if (!file) return "unreadable";
+    std::error_code error;
+    uintmax_t nSize = fs::file_size(szPath, error);
+    // The probing code maps the whole file into the address space.
+    const char* szReason = error ? "unreadable" : nSize > SIZE_MAX ? "too large for this system" : nullptr;
+    if (szReason) {
+        fclose(file);
+        return szReason;
+    }
     uint8_t window[WINDOW_BYTES];
     TableBytes table = {nullptr, file, nSize, window};
-    const char* szReason = CheckTable(table, szTable, nKind);
+    szReason = CheckTable(table, szTable, nKind);
     fclose(file);
     return szReason;
 }

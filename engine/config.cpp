@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/platform.h"
 #include "egtb/egtb.h"
 #include "egtb/syzygy.h"
 #include "engine/console.h"
@@ -79,7 +80,9 @@ void ResetSettings() {
 int ThreadCount(int requested) { return requested < 1 ? 1 : requested > MAX_THREADS ? MAX_THREADS : requested; }
 
 void ReadConfig() {
-    FILE* file = fopen("Vardeno.ini", "r");
+    // Only a regular file is read: anything else of that name (a folder, a
+    // named pipe, which would hold the start for ever) counts as missing.
+    FILE* file = OpenRegularFile("Vardeno.ini", "r", nullptr);
     if (!file) {
         // A comment line, so that a front end reading it before the features is not put off.
         printf("# Vardeno.ini initialization file not found!\n");

@@ -196,12 +196,18 @@ TEST_F(ConfigTest, ThreadsAndTheirFeatures) {
 }
 
 TEST_F(ConfigTest, MissingFileKeepsDefaultsAndSaysSo) {
-    testing::internal::CaptureStdout();
-    Read(nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "# Vardeno.ini initialization file not found!\n");
-    EXPECT_EQ(bLog, 0);
-    EXPECT_EQ(nHashEntries, DEFAULT_HASH_ENTRIES);
-    EXPECT_EQ(nEgtbCompression, 4);
+    // No file, or a folder of its name (a named pipe counts the same: the
+    // console tests start the engine on one).
+    for (bool bFolder : {false, true}) {
+        SCOPED_TRACE(bFolder ? "a folder" : "no file");
+        if (bFolder) std::filesystem::create_directory(dir / "Vardeno.ini");
+        testing::internal::CaptureStdout();
+        Read(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "# Vardeno.ini initialization file not found!\n");
+        EXPECT_EQ(bLog, 0);
+        EXPECT_EQ(nHashEntries, DEFAULT_HASH_ENTRIES);
+        EXPECT_EQ(nEgtbCompression, 4);
+    }
 }
 
 }  // namespace
