@@ -93,7 +93,10 @@ TEST(OpenRegularFile, OnlyRegularFilesOrLinksToThem) {
             EXPECT_STREQ(szText, TEXT);
             fclose(file);
         }
-        EXPECT_EQ(OpenRegularFile(path.string().c_str(), "rb", nullptr) != nullptr, c.nFound == FILE_OPENED);
+        FILE* file = OpenRegularFile(path.string().c_str(), "rb", nullptr);
+        EXPECT_EQ(file != nullptr, c.nFound == FILE_OPENED);
+        // an open file would keep Windows from removing the folder
+        if (file) fclose(file);
 #ifndef _WIN32
         // the library's form: a descriptor that reads as usual
         int nFound = -1;
