@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """Drives the engine program through pipes with random input for a while.
 
-Two kinds of cases, each in a fresh engine process:
-  stream  random command lines, junk and pauses, checked for crashes,
+Three kinds of cases, each in a fresh engine process:
+  stream  random xboard command lines, junk and pauses, checked for crashes,
           sanitizer reports and hangs at exit; often followed by a probe
-          (setboard, a clock, go) that the engine must answer with a legal
-          move in time. Now and then the whole stream comes from a file.
-  game    whole games as a front end plays them, with noise; every move the
-          engine prints must be legal in the game as tracked here.
+          (setboard, a clock, maybe excluded moves, go) that the engine must
+          answer with a legal move in time. Now and then the whole stream
+          comes from a file.
+  game    whole xboard games as a front end plays them, standard chess and
+          Chess960, with noise; every move the engine prints must be legal in
+          the game as tracked here.
+  uci     UCI streams: random commands, or a game played as a front end plays
+          it, pondering at times (stream_fuzz_uci.py says what is checked).
+Both protocols get the options the engine announces (read from its answer to
+protover 2 and to uci) with good and bad values, tablebase folders good and
+odd (each engine process has them in its folder, under tables/), ping in
+xboard (every pong in the order of its ping), exclude and include, Chess960.
 
 A failing case is saved as a replay file, one action a line, with the seed
 and the failure as comment lines (#):
@@ -16,8 +24,11 @@ and the failure as comment lines (#):
   board FEN      track the game from here on  move UCI      our move ("expected": the
   bad WORD       a move it must refuse                      reply the engine expects)
   engine S       it must move within S s      undo, remove  take back a move, a pair
-  sync           eval must show the game      expect S TEXT a line with TEXT within S s
+  allow MOVE...  its next move is one of them sync          eval must show the game
+  expect S TEXT  a line with TEXT within S s  answered S    every go has its bestmove within S s
   input file     (first) all input from a file, the engine started at close
+As the engine does, a replay takes its first command to choose the protocol:
+a stream that starts with uci is checked as UCI.
 
   stream_fuzz.py --engine PROGRAM --run-dir RUN_DIR --seconds N [--seed S] [--save-dir DIR]
   stream_fuzz.py --replay FILE_OR_DIR... --engine PROGRAM --run-dir RUN_DIR
@@ -40,56 +51,34 @@ import threading
 import time
 import types
 
-REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from stream_fuzz_base import (CHESS960_FENS, ENDGAME_FENS, GOOD_FENS, START_FEN, Ended, Failure, accepted_as_move,
+                              accepted_move, any_fen, chess, chess960_fen, chess960_start, choose_move, game_over,
+                              make_table_folders, option_value, parse_move, read_uci_option, read_xboard_option,
+                              table_path)
+from stream_fuzz_uci import UciChecker, run_uci
+
 RUN_FILES = ["Vardeno.ini", "mainbook.bin", "tourbook.bin", "random1.bin", "random2.bin"]
 MOVE_LINE = re.compile(r"^move\s+(\S+)\s*$")
 THINKING_LINE = re.compile(r"^\s*\d+\s+-?\d+\s+\d+\s+\d+\s+(.*)$")  # depth score time nodes line
 EVAL_LINE = re.compile(r"static evaluation of (.+?) = -?\d+")
 EVAL_REFUSED = re.compile(r"^eval command not handled")  # the trace's lines hold "eval" too ("after pawn eval")
 SANITIZER = re.compile(r"AddressSanitizer|runtime error:|LeakSanitizer")
-UCI_MOVE = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
-START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
-
-
-def import_chess():
-    try:
-        import chess
-        return chess
-    except ImportError:
-        pass
-    # the shared copy beside the repository, and before it the folder PYTHON_CHESS names
-    for folder in [os.path.join(REPO_ROOT, "..", "shared", "python-chess"), os.environ.get("PYTHON_CHESS")]:
-        if folder and os.path.isdir(folder):
-            sys.path.insert(0, folder)
-    try:
-        import chess
-        return chess
-    except ImportError:
-        return None
-
-
-chess = import_chess()
-
-
-class Failure(Exception):
-    def __init__(self, kind, text):
-        super().__init__(f"[{kind}] {text}")
-        self.kind = kind
-
-
-class Ended(Exception):
-    """The engine went away after we told it to: quit, exit or the end of its input."""
+# The engine takes a longer line in pieces of this many bytes, each a line of its own.
+XBOARD_LONGEST_LINE = 255
+UCI_LONGEST_LINE = 16383
 
 
 class EngineProcess:
-    """The program in a temporary folder of its own, its input a pipe or a
-    file of the given bytes; two threads read its output."""
+    """The program in a temporary folder of its own, with tablebase folders
+    (make_table_folders), its input a pipe or a file of the given bytes;
+    two threads read its output."""
 
     def __init__(self, program, run_dir, input_bytes=None):
         self.dir = tempfile.mkdtemp(prefix="vardeno-fuzz-")
         for name in RUN_FILES:
             if os.path.exists(os.path.join(run_dir, name)):
                 shutil.copy(os.path.join(run_dir, name), self.dir)
+        make_table_folders(self.dir)
         env = dict(os.environ)
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         stdin = subprocess.PIPE
@@ -103,7 +92,7 @@ class EngineProcess:
             os.set_blocking(self.proc.stdin.fileno(), False)
         else:
             stdin.close()
-        self.lines = queue.Queue()  # output lines, None after the last
+        self.lines = queue.Queue()  # (time it came, output line), None after the last
         self.stderr = []
         threading.Thread(target=self._read_stdout, daemon=True).start()
         self.stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
@@ -111,7 +100,7 @@ class EngineProcess:
 
     def _read_stdout(self):
         for raw in self.proc.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
+            self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\r\n")))
         self.lines.put(None)
 
     def _read_stderr(self):
@@ -151,14 +140,14 @@ class EngineProcess:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def accepted_as_move(board, word):
-    """The engine takes a word as a move when it starts with a legal move's text, in any case."""
-    return any(word.lower().startswith(m.uci()) for m in board.legal_moves)
-
-
 class Session:
     """One engine process and the actions sent to it. Each action is recorded
-    as a line of the replay file and runs the same way when replayed."""
+    as a line of the replay file and runs the same way when replayed.
+
+    Every line sent is read here as the engine reads it (_sent_line): the
+    first command chooses the protocol, quit and exit end the run, under
+    xboard ping wants its pong and variant and new switch Chess960 on and
+    off, and under UCI the UciChecker learns what the engine owes."""
 
     def __init__(self, args, stats, from_file=False):
         self.args, self.stats = args, stats
@@ -171,6 +160,13 @@ class Session:
         self.on_move = None   # told every engine move (the streams' loose guess of the game)
         self.line = []        # the moves of the last thinking line
         self.expected = None  # the reply the engine expects to its last move, when it said so
+        self.allowed = None   # the moves the engine's next move must be one of, None: any
+        self.protocol = None  # "xboard" or "uci" from the first command on
+        self.chess960 = False  # xboard: variant fischerandom until the next new
+        self.pings = collections.deque()  # xboard: the pings whose pong has not come yet, in order
+        self.uci = None       # the UciChecker of a UCI run
+        self.unsent = b""     # the start of a line sent in parts
+        self.sent_at = 0.0    # when the last bytes were sent
         self.tail = collections.deque(maxlen=30)
         self.rng = random.Random(0)
         self.engine = None if from_file else EngineProcess(os.path.abspath(args.engine), args.run_dir)
@@ -199,45 +195,73 @@ class Session:
         if status is not None and status < 0:
             raise Failure("signal", f"engine died by signal {-status}")
 
-    def _check_line(self, line):
+    def _check_line(self, line, when):
         self.tail.append(line)
+        if self.uci:
+            self.uci.output(line, when)
+            return
         m, thinking = MOVE_LINE.match(line), THINKING_LINE.match(line)
         if thinking:
-            self.line = [w.rstrip("?!") for w in thinking.group(1).split() if not w.startswith("(")]
+            self.line = [w.rstrip("?!").lower() for w in thinking.group(1).split() if not w.startswith("(")]
         if m:
-            text = m.group(1)
-            self.unclaimed += 1
-            same = self.line[:1] == [text.lower()]
-            self.expected = self.line[1] if same and len(self.line) > 1 else None
-            if self.on_move:
-                self.on_move(text)
-            if self.board is not None:
-                b = self.board
-                move = chess.Move.from_uci(text.lower()) if UCI_MOVE.match(text.lower()) else None
-                if move not in b.legal_moves:
-                    game = " ".join(x.uci() for x in b.move_stack) or "-"
-                    raise Failure("illegal-move", f"engine played {text} in {b.fen()} (game: {game})")
-                b.push(move)
-                self.stats.moves += 1
+            self._check_move(m.group(1))
+        elif line == "pong" or line.startswith("pong "):
+            self._check_pong(line[5:])
         elif self.board is not None and "{Checkmate}" in line and not self.board.is_checkmate():
             raise Failure("false-result", f"'{line}' in {self.board.fen()}")
 
+    def _check_move(self, text):
+        self.unclaimed += 1
+        same = self.line[:1] == [text.lower()]
+        self.expected = self.line[1] if same and len(self.line) > 1 else None
+        if self.on_move:
+            self.on_move(text)
+        allowed, self.allowed = self.allowed, None
+        if self.board is None:
+            return
+        b = self.board
+        move = parse_move(b, text)
+        if move is None:
+            game = " ".join(x.uci() for x in b.move_stack) or "-"
+            raise Failure("illegal-move", f"engine played {text} in {b.fen()} (game: {game})")
+        if allowed and move.uci() not in allowed:
+            raise Failure("excluded-move", f"engine played {text} in {b.fen()}, not one of {' '.join(allowed)}")
+        b.push(move)
+        self.stats.moves += 1
+
+    def _check_pong(self, text):
+        """A pong answers the oldest ping that has none yet; a ping passed over
+        stays without (a thinking engine keeps only so many), but a pong
+        never comes after a later ping's."""
+        if text not in self.pings:
+            waiting = " ".join(self.pings) or "-"
+            raise Failure("pong-order", f"pong {text} for no ping still waiting (waiting: {waiting})")
+        while self.pings.popleft() != text:
+            pass
+        self.stats.pongs += 1
+
     def _pump(self, seconds, want=None):
         """Reads output for up to seconds; returns the first line that want()
-        accepts, None when the time is up."""
+        accepts, None when the time is up. Under UCI an answer that is overdue
+        fails the run."""
         deadline = time.monotonic() + seconds
         while True:
-            remaining = deadline - time.monotonic()
+            before = time.monotonic()
+            remaining = deadline - before
             try:
-                line = self.engine.lines.get(timeout=max(0.0, min(remaining, 0.2)))
+                item = self.engine.lines.get(timeout=max(0.0, min(remaining, 0.2)))
             except queue.Empty:
+                late = self.uci and not self.closed and self.uci.overdue(before)
+                if late:
+                    raise late
                 if remaining <= 0:
                     return None
                 continue
-            if line is None:
+            if item is None:
                 self.engine.lines.put(None)
                 self._gone()
-            self._check_line(line)
+            when, line = item
+            self._check_line(line, when)
             if want and want(line):
                 return line
 
@@ -262,11 +286,48 @@ class Session:
             return
         self.stats.commands += 1
         self.backlog += data.count(b"\n")
+        # before the write: an answer may come before the write returns
+        self.sent_at = time.monotonic()
         if self.engine is None:
             self.input += data
         elif not self.engine.write(data, self.args.margin):
             self._pump(self.args.exit_timeout)  # runs into the end of the output
             self._gone()
+        self.unsent += data
+        while b"\n" in self.unsent:
+            line, _, self.unsent = self.unsent.partition(b"\n")
+            self._sent_line(line)
+
+    def _sent_line(self, line):
+        """A whole line has gone to the engine: what it does, as far as the checks go."""
+        longest = UCI_LONGEST_LINE if self.protocol == "uci" else XBOARD_LONGEST_LINE
+        while len(line) >= longest and not (len(line) == longest and line.endswith(b"\r")):
+            # the engine takes it in pieces, each a line of its own
+            self._read_line(line[:longest])
+            line = line[longest:]
+        self._read_line(line)
+
+    def _read_line(self, line):
+        words = line.split(b"\0")[0].split()
+        if not words:
+            return
+        if self.protocol is None:
+            self.protocol = "uci" if words[0] == b"uci" else "xboard"
+            if self.protocol == "uci":
+                self.uci = UciChecker(self.stats, self.args.margin, self.args.ready_time, self.args.search_time,
+                                      timed=self.engine is not None)
+        word = words[0]
+        self.quit_sent |= word == b"quit"
+        if self.uci:
+            self.uci.sent(line.split(b"\0")[0].decode("latin-1"), self.sent_at, self._allow(0))
+            return
+        self.exit_sent |= word == b"exit"
+        if word == b"ping":
+            self.pings.append((words[1][:15] if len(words) > 1 else b"").decode("utf-8", "replace"))
+        elif word == b"new":
+            self.chess960 = False
+        elif word == b"variant" and len(words) > 1 and words[1][:63] == b"fischerandom":
+            self.chess960 = True
 
     def _no_stray_move(self, action):
         self.actions.append(action)
@@ -298,8 +359,6 @@ class Session:
     def send(self, line):
         self.actions.append(f"send {line}")
         self._write(line.encode("latin-1") + b"\n")
-        self.quit_sent |= line.split()[:1] == ["quit"]
-        self.exit_sent |= line.split()[:1] == ["exit"]
 
     def raw(self, data):
         self.actions.append(f"raw {data.hex()}")
@@ -321,7 +380,7 @@ class Session:
         self.actions.append(f"board {fen}")
         self.unclaimed = 0
         if chess:
-            self.board = chess.Board(fen)
+            self.board = chess.Board(fen, chess960=self.chess960)
 
     def move(self, text):
         """Our move; "expected" plays the reply the engine expects, so that its
@@ -333,8 +392,8 @@ class Session:
             if self.board.is_game_over():
                 print("replay: the game went another way and is over; the rest is left out")
                 raise Ended()
-            move = chess.Move.from_uci(word.lower()) if UCI_MOVE.match(word.lower()) else None
-            if move not in self.board.legal_moves:
+            move = parse_move(self.board, word)
+            if move is None:
                 move = self.rng.choice(list(self.board.legal_moves))
                 if text != "expected":
                     print(f"replay: {text} is not legal here, {move.uci()} instead")
@@ -389,6 +448,17 @@ class Session:
         self._no_stray_move("sync")
         self._compare_position()
 
+    def allow(self, moves):
+        """The engine's next move must be one of these (in the texts python-chess gives them)."""
+        self.actions.append("allow " + " ".join(moves))
+        self.allowed = set(moves)
+
+    def answered(self, seconds):
+        """UCI: every go sent so far has its bestmove within seconds."""
+        self.actions.append(f"answered {seconds:g}")
+        if self.uci and self.engine and self.uci.searches:
+            self._await(seconds, lambda line: not self.uci.searches, "no-bestmove", self.uci.unanswered())
+
     def expect(self, seconds, text):
         self.actions.append(f"expect {seconds:g} {text}")
         self._await(seconds, lambda line: text in line, "hang", f"the engine does not read its input: no '{text}'")
@@ -413,6 +483,8 @@ class Session:
             pass
         status = self.engine.proc.returncode
         self._judge_death(status)
+        if self.uci:
+            self.uci.finish()
         # quit, exit and the end of input alike close the engine
         if status != 0:
             raise Failure("exit-status", f"engine ended with status {status} after {why}")
@@ -423,7 +495,8 @@ class Session:
                    "sleep": lambda: self.sleep(int(rest)), "close": self.close, "undo": self.undo,
                    "remove": self.remove, "sync": self.sync, "board": lambda: self.set_board(rest),
                    "move": lambda: self.move(rest), "bad": lambda: self.bad(rest),
-                   "engine": lambda: self.engine_move(float(rest)),
+                   "engine": lambda: self.engine_move(float(rest)), "allow": lambda: self.allow(rest.split()),
+                   "answered": lambda: self.answered(float(rest)),
                    "expect": lambda: self.expect(float(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])}
         if word not in actions:
             raise ValueError(f"unknown action: {line}")
@@ -439,36 +512,11 @@ def catch_up(s, rng):
 
 # What streams and games are made of.
 
-GOOD_FENS = [
-    START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-    "8/P7/8/8/8/8/7p/K6k w - - 0 1", "8/P7/8/8/8/8/7p/K6k b - - 0 1", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
-    "7k/8/8/8/8/8/8/K7 w - - 0 1", "8/8/4k3/8/8/3K4/8/7Q w - - 98 80",
-    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-]
-NO_MOVE_FENS = ["k7/8/1Q6/8/8/8/8/7K b - - 0 1", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",
-                "4k3/4P3/4K3/8/8/8/8/8 b - - 0 1"]
-BAD_FENS = [
-    "", "x", "8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
-    "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "k7/8/8/8/8/8/8/KK6 w - - 0 1",
-    "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K2r b - - 0 1", "4k3/8/8/8/8/8/8/R3K3 z Q - 0 1",
-    "4k3/8/8/8/8/8/8/4K3 w KQkq e3 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -5 abc",
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8/8 w - - 0 1", "k/8/8/8/8/8/8/K w - - 0 1",
-    "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra words here", "Q" * 120,
-]
-# Games from here run into the draw rules.
-ENDGAME_FENS = [
-    "8/3r4/3k4/8/8/3K4/3R4/8 w - - 0 1", "8/8/3k4/8/8/3K4/3P4/8 w - - 0 1", "8/5k2/8/8/8/8/2K5/3R4 w - - 0 1",
-    "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "8/pp3k2/8/8/8/8/PP3K2/8 w - - 0 1", "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1",
-    "8/8/3k4/1p1p1p2/1P1P1P2/3K4/8/8 w - - 0 1", "3bk3/8/8/8/8/8/8/3BK3 w - - 0 1",
-]
 COMMANDS = ["xboard", "protover", "new", "setboard", "loadfen", "perft", "divide", "eval", "quit", "exit", "go",
             "force", "white", "black", "playother", "?", "hint", "st", "sd", "level", "time", "otim", "undo",
             "remove", "post", "nopost", "result", "analyze", ".", "hard", "easy", "computer", "draw", "ping",
             "random", "accepted", "rejected", "variant", "usermove", "name", "ics", "pause", "resume",
-            "rating", "edit"]
+            "rating", "edit", "exclude", "include", "option", "egtpath", "cores", "memory"]
 NOISE_WORDS = ["draw", "foo", "xyzzy", "bk", "option", "memory 64", "cores 1", "egtpath x y", "accepted draw",
                "rejected draw", "ping 7", "random", "name Human", "rating 2000 1800", "ics -", "variant normal",
                "hint", "?", "post", "nopost", "computer", ".", "otim 1000", "pause", "resume", "usermove",
@@ -490,21 +538,14 @@ def typo(rng, word):
     return "zzz"
 
 
-def any_fen(rng):
-    r = rng.random()
-    if r < 0.8:
-        return rng.choice(GOOD_FENS if r < 0.5 else NO_MOVE_FENS if r < 0.6 else BAD_FENS)
-    chars = list(rng.choice(GOOD_FENS))
-    for _ in range(rng.randint(1, 3)):
-        chars[rng.randrange(len(chars))] = rng.choice("pnbrqkPNBRQK0123456789/ w-")
-    return "".join(chars)
-
-
 def move_text(rng, board):
     """A move for a stream: often legal in our loose guess of the game, in
     many spellings, and sometimes plain wrong."""
     if board is not None and rng.random() < 0.6 and not board.is_game_over():
-        text, form = rng.choice(list(board.legal_moves)).uci(), rng.random()
+        move = rng.choice(list(board.legal_moves))
+        text, form = move.uci(), rng.random()
+        if board.chess960 and board.is_castling(move) and form < 0.5:
+            return rng.choice(["O-O", "0-0", "o-o"] if board.is_kingside_castling(move) else ["O-O-O", "0-0-0"])
         if form < 0.2:
             return text.upper()
         if form < 0.3:
@@ -514,15 +555,32 @@ def move_text(rng, board):
                        "e2e4", "e7e5", "e7e8k", "z9z9", "0-0", "O-O-O", "Nf3", "e4", "e2-e4", "a1a1"])
 
 
-def stream_line(rng, guess):
+def option_line(rng, options):
+    """xboard's option NAME=VALUE for an option the engine announced, or one it did not."""
+    if rng.random() < 0.1 or not options:
+        return rng.choice(["option", "option Foo=1", "option =3", "option Hash", "option hash=16", "option MultiPV",
+                           "option MultiPV=", "option MultiPV=2=3", "option Clear_Hash=1", "option  Book=0"])
+    option = rng.choice(options)
+    value = table_path(rng, "gaviota") if option.kind == "string" else option_value(rng, option, ("0", "1"))
+    return f"option {option.name}" + ("" if value is None else f"={value}")
+
+
+def egtpath_line(rng):
+    kind = rng.choice(["syzygy", "syzygy", "gaviota", "gaviota", "nalimov", ""])
+    return f"egtpath {kind} {table_path(rng, kind if kind in ('syzygy', 'gaviota') else 'any')}".rstrip()
+
+
+def stream_line(rng, guess, model):
     """One random line of a stream, without its line end."""
-    pick = rng.choices(["word", "args", "fen", "move", "clock", "noise"], [30, 10, 10, 25, 15, 10])[0]
+    pick = rng.choices(["word", "args", "fen", "move", "clock", "noise", "ping", "exclude", "option", "egtpath",
+                        "variant"], [30, 10, 10, 25, 15, 10, 6, 6, 6, 3, 3])[0]
     if pick == "word":
         return rng.choice(["xboard", "new", "go", "go", "force", "white", "black", "playother", "?", "hint",
                            "undo", "undo", "remove", "post", "nopost", "analyze", "analyze", "exit", ".", "hard",
                            "easy", "computer", "draw", "eval", "quit"])
     if pick == "args":
-        word = rng.choice(["protover", "ping", "result", "perft", "divide", "otim", "name", "rating", "level"])
+        word = rng.choice(["protover", "result", "perft", "divide", "otim", "name", "rating", "level", "cores",
+                           "memory"])
         if word == "protover":
             return "protover " + rng.choice(["2", "2", "3", "1", "x", ""])
         if word == "result":
@@ -532,9 +590,12 @@ def stream_line(rng, guess):
             return f"{word} " + rng.choice(["1", "2", "3", "0", "-1", "", "x", "65", "1000", "2147483647"])
         if word == "level":
             return f"level {rng.choice(NUMBERS)} {rng.choice(['0:30', '1', '5', 'x', '0:01', ''])} {rng.choice(NUMBERS)}"
+        if word in ("cores", "memory"):
+            return f"{word} " + rng.choice(["1", "2", "16", "0", "-1", "x", ""])
         return f"{word} {rng.choice(NUMBERS)}"
     if pick == "fen":
-        return rng.choice(["setboard", "setboard", "loadfen"]) + " " + any_fen(rng)
+        fen = chess960_fen(rng) if model["chess960"] and rng.random() < 0.6 else any_fen(rng)
+        return rng.choice(["setboard", "setboard", "loadfen"]) + " " + fen
     if pick == "move":
         return move_text(rng, guess)
     if pick == "clock":
@@ -542,13 +603,25 @@ def stream_line(rng, guess):
         word, odd = rng.choice(["st", "st", "sd", "time", "time"]), rng.random() < 0.25
         usual = {"st": ["1", "1", "2", "3"], "sd": ["1", "3", "5", "8"], "time": ["0", "50", "300", "6000"]}
         return f"{word} " + rng.choice(NUMBERS if odd else usual[word])
+    if pick == "ping":
+        model["pings"] += 1
+        return f"ping {model['pings']}" if rng.random() < 0.8 else "ping" + rng.choice(["", " x", " 1 2", " -3"])
+    if pick == "exclude":
+        what = move_text(rng, guess) if rng.random() < 0.7 else rng.choice(["all", "all", "", "none", "e2e4 d2d4"])
+        return f"{rng.choice(['exclude', 'exclude', 'include'])} {what}".rstrip()
+    if pick == "option":
+        return option_line(rng, model["options"])
+    if pick == "egtpath":
+        return egtpath_line(rng)
+    if pick == "variant":
+        return "variant " + rng.choice(["fischerandom"] * 4 + ["normal", "crazyhouse", "", "fischerandom x"])
     return rng.choice([typo(rng, rng.choice(COMMANDS)), rng.choice(NOISE_WORDS), "  " + rng.choice(COMMANDS[:8]),
                        "", " ", "\t", "new\tnew", "go go go"])
 
 
 def follow_line(line, model, guess):
     """What a line does to our model of the engine (analysis on or off, the
-    fixed seconds per move) and to our loose guess of the game."""
+    fixed seconds per move, Chess960) and to our loose guess of the game."""
     words = line.split()
     word = words[0] if words else ""
     if word in ("analyze", "exit"):
@@ -557,15 +630,20 @@ def follow_line(line, model, guess):
         model["st"] = int(words[1]) if len(words) == 2 and words[1] in ("1", "2", "3") else None
     elif word in ("sd", "level"):
         model["st"] = None
+    elif word == "new":
+        model["chess960"] = False
+    elif word == "variant" and words[1:2] == ["fischerandom"]:
+        model["chess960"] = True
     if guess is None:
         return
     try:
-        if word == "new":
+        if word in ("new", "variant") and (word == "new" or words[1:2] == ["fischerandom"]):
+            guess.chess960 = model["chess960"]
             guess.reset()
         elif word in ("setboard", "loadfen"):
             guess.set_fen(line.split(" ", 1)[1])
-        else:
-            guess.push_uci(word.lower())
+        elif accepted_move(guess, word):
+            guess.push(accepted_move(guess, word))
     except (ValueError, IndexError):
         pass
 
@@ -592,13 +670,41 @@ def send_junk(s, rng):
         s.raw(bytes(rng.randrange(256) for _ in range(rng.randint(1, 300))) + b"\n")
 
 
+def exclusions(s, rng, fen):
+    """Now and then moves taken out of the engine's choice with exclude and
+    include, as the engine keeps them: the first exclude leaves every other
+    move, exclude all none, include all every one, and none left is all."""
+    board = chess.Board(fen, chess960=s.chess960)
+    moves = sorted(m.uci() for m in board.legal_moves)
+    allowed = set(moves)
+    for _ in range(rng.randint(1, 4)):
+        r = rng.random()
+        if r < 0.6 and allowed:
+            move = rng.choice(sorted(allowed))
+            s.send(f"exclude {move}")
+            allowed.discard(move)
+        elif r < 0.75:
+            s.send("exclude all")
+            allowed = set()
+        elif r < 0.95 and moves:
+            move = rng.choice(moves)
+            s.send(f"include {move}")
+            allowed.add(move)
+        else:
+            s.send("include all")
+            allowed = set(moves)
+    if allowed and allowed != set(moves):
+        s.allow(sorted(allowed))
+
+
 def probe(s, rng, model):
     """Leaves whatever the stream left, sets up a position and a clock, and
-    the engine has to move, legally and in time."""
+    the engine has to move, legally and in time, and within the moves that
+    exclude left it."""
     if model["analyzing"]:
         s.send("exit")
     s.send("force")
-    fen = rng.choice(GOOD_FENS)
+    fen = chess960_fen(rng) if s.chess960 and rng.random() < 0.6 else rng.choice(GOOD_FENS)
     s.send(f"setboard {fen}")
     clock = rng.choice(["st", "sd", "time"] + (["keep", "keep"] if model["st"] else []))
     seconds = model["st"] if clock == "keep" else rng.choice([1, 2]) if clock == "st" else 0
@@ -612,12 +718,41 @@ def probe(s, rng, model):
         s.send(f"time {seconds * 100}")
     catch_up(s, rng)
     s.set_board(fen)
+    if chess and rng.random() < 0.3:
+        exclusions(s, rng, fen)
     s.send("go")
     s.engine_move(seconds + s.args.margin)
 
 
-def run_stream(s, rng):
-    model = {"analyzing": False, "st": None}
+def busy(s, rng, model, guess):
+    """Lines that come at once while the engine has just started to think or analyse."""
+    for _ in range(rng.randint(1, 4)):
+        word = rng.choices(["ping", "analyze", "?", "force", "exit", "post", ".", "hint", "time 100", "otim 100",
+                            "exclude", "option", "eval", "draw", "hard", "easy"],
+                           [12, 5, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1])[0]
+        if word == "ping":
+            model["pings"] += 1
+            line = f"ping {model['pings']}"
+        elif word == "exclude":
+            line = f"exclude {move_text(rng, guess)}"
+        elif word == "option":
+            line = option_line(rng, model["options"])
+        else:
+            line = word if word != "exit" or model["analyzing"] else "force"
+        follow_line(line, model, guess)
+        s.send(line)
+
+
+def long_think(s, rng, model, guess):
+    """A search that takes its time, with lines coming at once."""
+    for line in rng.choice([["st 30"], ["sd 30"], ["level 0 5 0", "time 30000"]]) + ["go"]:
+        follow_line(line, model, guess)
+        s.send(line)
+    busy(s, rng, model, guess)
+
+
+def run_stream(s, rng, options):
+    model = {"analyzing": False, "st": None, "chess960": False, "pings": 0, "options": options.xboard}
     guess = chess.Board() if chess else None
     if guess is not None:
         s.on_move = lambda text: follow_line(text, model, guess)
@@ -628,7 +763,7 @@ def run_stream(s, rng):
     for _ in range(rng.randint(5, 60)):
         if rng.random() < 0.06:
             send_junk(s, rng)
-        line = stream_line(rng, guess)
+        line = stream_line(rng, guess, model)
         if line == "exit" and not model["analyzing"]:
             line = "force"  # exit would quit here: the stream goes on
         if line == "quit" and rng.random() < 0.8:
@@ -637,6 +772,14 @@ def run_stream(s, rng):
         send_stream_line(s, rng, line)
         if line == "quit":
             return
+        if rng.random() < 0.15:
+            # as a front end pings after a command, to know when the engine has done it
+            model["pings"] += 1
+            s.send(f"ping {model['pings']}")
+        if line.split()[:1] in (["go"], ["analyze"]) and rng.random() < 0.5:
+            busy(s, rng, model, guess)
+        elif rng.random() < 0.04:
+            long_think(s, rng, model, guess)
         r = rng.random()
         if r >= 0.35:
             s.sleep(rng.randint(1, 40) if r < 0.7 else rng.randint(40, 400) if r < 0.95 else rng.randint(400, 1500))
@@ -654,40 +797,10 @@ def run_stream(s, rng):
         s.close()
 
 
-PIECE_VALUES = {1: 1, 2: 3, 3: 3, 4: 5, 5: 9, 6: 0}
-
-
-def choose_move(rng, board):
-    """Random play with a little sense, so that games last: it mates when it
-    sees a mate, takes material and mostly keeps its pieces out of harm."""
-    moves = list(board.legal_moves)
-    if rng.random() < 0.7:
-        for m in moves:
-            board.push(m)
-            mate = board.is_checkmate()
-            board.pop()
-            if mate:
-                return m
-    # going back where we came from makes repetitions now and then
-    if len(board.move_stack) >= 2 and rng.random() < 0.2:
-        last = board.move_stack[-2]
-        if chess.Move(last.to_square, last.from_square) in moves:
-            return chess.Move(last.to_square, last.from_square)
-
-    def gain(m):
-        taken = board.piece_at(m.to_square)
-        value = PIECE_VALUES[taken.piece_type] if taken else 0
-        if board.is_attacked_by(not board.turn, m.to_square):
-            value -= PIECE_VALUES[board.piece_type_at(m.from_square)]
-        return value
-    if rng.random() < 0.7:
-        best = max(gain(m) for m in moves)
-        moves = [m for m in moves if gain(m) == best]
-    return rng.choice(moves)
-
-
-def format_move(rng, move):
+def format_move(rng, move, board):
     text, r = move.uci(), rng.random()
+    if board.chess960 and board.is_castling(move) and r < 0.5:
+        return "O-O" if board.is_kingside_castling(move) else "O-O-O"
     if r < 0.1:
         return text.upper()
     return text[:4] + text[4].upper() if r < 0.3 and move.promotion else text
@@ -707,11 +820,6 @@ def bad_move(rng, board):
         if not accepted_as_move(board, text):
             return text
     return "h9h9"
-
-
-def game_over(board):
-    return (board.is_checkmate() or board.is_stalemate() or board.is_insufficient_material()
-            or board.halfmove_clock >= 100 or board.is_repetition(3))
 
 
 def our_turn(s, rng, g):
@@ -736,11 +844,15 @@ def our_turn(s, rng, g):
         s.send(rng.choice(["easy", "hard"]))
     elif r < 0.11:
         s.sleep(rng.randint(50, 500))
+    elif r < 0.12:
+        s.send(option_line(rng, g["options"]))
     elif r < 0.13:
+        ping(s, g)
+    elif r < 0.15:
         # force, then go: the engine goes on with its side after our move, or takes over ours
         s.send("force")
-        if r < 0.12:
-            s.move(format_move(rng, choose_move(rng, board)))
+        if r < 0.14:
+            s.move(format_move(rng, choose_move(rng, board), board))
             if game_over(board):
                 return False
         s.send(clock)
@@ -749,20 +861,36 @@ def our_turn(s, rng, g):
         return True
     s.send(clock)
     s.send(f"otim {g['base'] * 100}")
-    s.move("expected" if s.expected and rng.random() < 0.4 else format_move(rng, choose_move(rng, board)))
+    s.move("expected" if s.expected and rng.random() < 0.4 else format_move(rng, choose_move(rng, board), board))
     g["t0"], owed = time.monotonic(), not game_over(board)
-    if rng.random() < 0.1:
+    r = rng.random()
+    if r < 0.15:
         s.sleep(rng.randint(0, 100))  # the engine's answer may come meanwhile
-        s.send(rng.choice(NOISE_WORDS))
+        if r < 0.1:
+            s.send(rng.choice(NOISE_WORDS))
+        else:
+            ping(s, g)  # answered after the engine's move
     return owed
 
 
-def play_game(s, rng, end_time, first):
-    """One game to its end or a move limit; True when the engine was still to move."""
+def ping(s, g):
+    g["pings"] += 1
+    s.send(f"ping {g['pings']}")
+
+
+def play_game(s, rng, end_time, first, options):
+    """One game to its end or a move limit, standard chess or Chess960; True
+    when the engine was still to move."""
     s.send("new")
     if not first:
         catch_up(s, rng)  # the last game's final move may still be on its way
-    fen = START_FEN if rng.random() < 0.6 else rng.choice(ENDGAME_FENS)
+    if rng.random() < 0.2:
+        s.send("variant fischerandom")
+        fen = chess960_start(rng) if rng.random() < 0.7 else rng.choice(CHESS960_FENS)
+    else:
+        fen = START_FEN if rng.random() < 0.6 else rng.choice(ENDGAME_FENS)
+        if fen in ENDGAME_FENS and rng.random() < 0.5:
+            s.send("egtpath syzygy tables/syzygy")
     if fen != START_FEN:
         s.send(f"setboard {fen}")
     s.set_board(fen)
@@ -771,7 +899,7 @@ def play_game(s, rng, end_time, first):
         s.send(rng.choice(["post", "nopost", "computer"]))
     base, inc, per = rng.choice([1, 2, 3, 5, 10]), rng.choice([0, 0, 0, 1]), rng.choice([0, 0, 40, 10])
     s.send(f"level {per} 0:{base:02d} {inc}")
-    g = {"clock": base * 100, "base": base, "t0": time.monotonic()}
+    g = {"clock": base * 100, "base": base, "t0": time.monotonic(), "pings": 0, "options": options.xboard}
     limit, owed = rng.randint(30, 250), False
     if fen != START_FEN:
         # after setboard the engine plays neither side until told
@@ -793,12 +921,12 @@ def play_game(s, rng, end_time, first):
     return owed
 
 
-def run_game(s, rng, stats, end_time):
+def run_game(s, rng, stats, end_time, options):
     s.send("xboard")
     s.send("protover 2")
     for n in range(rng.choice([1, 1, 1, 2])):
         stats.games += 1
-        owed = play_game(s, rng, end_time, n == 0)
+        owed = play_game(s, rng, end_time, n == 0, options)
     if rng.random() < 0.3 and not owed:
         s.sync()
     if rng.random() < 0.6:
@@ -837,16 +965,47 @@ def run_session(s, body):
     return None
 
 
-def run_case(args, stats, mode, seed, case, end_time):
+def discover_options(args):
+    """The options the engine announces: its feature option= lines after
+    protover 2, its option lines after uci."""
+    found = types.SimpleNamespace(xboard=[], uci=[])
+    for commands, last, read, into in ((b"xboard\nprotover 2\n", "feature done=1", read_xboard_option, found.xboard),
+                                       (b"uci\n", "uciok", read_uci_option, found.uci)):
+        engine = EngineProcess(os.path.abspath(args.engine), args.run_dir)
+        try:
+            engine.write(commands, args.margin)
+            deadline = time.monotonic() + 3 * args.margin
+            while time.monotonic() < deadline:
+                try:
+                    item = engine.lines.get(timeout=0.2)
+                except queue.Empty:
+                    continue
+                if item is None or item[1] == last:
+                    break
+                option = read(item[1])
+                if option:
+                    into.append(option)
+            engine.write(b"quit\n", args.margin)
+        finally:
+            engine.cleanup()
+    print(f"options announced: {len(found.xboard)} xboard, {len(found.uci)} UCI", flush=True)
+    return found
+
+
+def run_case(args, stats, options, mode, seed, case, end_time):
     rng = random.Random(f"{seed}:{case}")
     started, moves = time.monotonic(), stats.moves
     if mode == "game":
         s = Session(args, stats)
-        failure = run_session(s, lambda: run_game(s, rng, stats, end_time))
+        failure = run_session(s, lambda: run_game(s, rng, stats, end_time, options))
+    elif mode == "uci":
+        stats.uci += 1
+        s = Session(args, stats, from_file=rng.random() < 0.1)
+        failure = run_session(s, lambda: run_uci(s, rng, options.uci, end_time))
     else:
         stats.streams += 1
         s = Session(args, stats, from_file=rng.random() < 0.15)
-        failure = run_session(s, lambda: run_stream(s, rng))
+        failure = run_session(s, lambda: run_stream(s, rng, options))
     if failure:
         path = save_failure(args, s, failure, mode, seed, case)
         stats.failures.append((failure.kind, path))
@@ -887,9 +1046,13 @@ def main():
     parser.add_argument("--exit-timeout", type=float, default=5, help="seconds to end after quit or end of input")
     parser.add_argument("--line-time", type=float, default=0.5,
                         help="seconds more for each line the engine may not have read yet")
+    parser.add_argument("--ready-time", type=float, default=10, help="seconds for a readyok after isready")
+    parser.add_argument("--search-time", type=float, default=30,
+                        help="seconds for a UCI search to a depth or a node count")
     parser.add_argument("--verbose", action="store_true", help="one line per case")
     args = parser.parse_args()
-    stats = types.SimpleNamespace(streams=0, games=0, commands=0, moves=0, failures=[])
+    stats = types.SimpleNamespace(streams=0, games=0, uci=0, commands=0, moves=0, searches=0, readies=0, pongs=0,
+                                  failures=[])
     if chess is None:
         print("python-chess not found: no games and no legality checks, only crash and hang checks")
     if args.replay:
@@ -899,13 +1062,18 @@ def main():
     args.save_dir = args.save_dir or tempfile.mkdtemp(prefix="stream-fuzz-")
     print(f"seed {seed}, failures go to {args.save_dir}", flush=True)
     start = time.monotonic()
+    options = discover_options(args)
+    # xboard streams, xboard games and UCI runs by turns of chance; games need python-chess
+    modes = ["stream", "game", "uci"] if chess else ["stream", "uci"]
     case = 0
     while time.monotonic() < start + args.seconds:
-        mode = "game" if chess and random.Random(f"{seed}:{case}:mode").random() < 0.5 else "stream"
-        run_case(args, stats, mode, seed, case, start + args.seconds)
+        mode = random.Random(f"{seed}:{case}:mode").choice(modes)
+        run_case(args, stats, options, mode, seed, case, start + args.seconds)
         case += 1
-    print(f"streams {stats.streams}, games {stats.games}, commands sent {stats.commands}, "
-          f"moves checked {stats.moves}, seconds {time.monotonic() - start:.0f}, failures {len(stats.failures)}")
+    print(f"xboard streams {stats.streams}, xboard games {stats.games}, UCI runs {stats.uci}, "
+          f"commands sent {stats.commands}, moves checked {stats.moves}, bestmoves {stats.searches}, "
+          f"readyoks {stats.readies}, pongs {stats.pongs}, seconds {time.monotonic() - start:.0f}, "
+          f"failures {len(stats.failures)}")
     for kind, count in collections.Counter(kind for kind, _ in stats.failures).items():
         print(f"  {kind}: {count}")
     return 1 if stats.failures else 0
