@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the engine program through pipes with random input for a while.
 
-Three kinds of cases, each in a fresh engine process:
+Three kinds of cases, each in a fresh engine process, sharing the time:
   stream  random xboard command lines, junk and pauses, checked for crashes,
           sanitizer reports and hangs at exit; often followed by a probe
           (setboard, a clock, maybe excluded moves, go) that the engine must
@@ -225,7 +225,7 @@ class Session:
             game = " ".join(x.uci() for x in b.move_stack) or "-"
             raise Failure("illegal-move", f"engine played {text} in {b.fen()} (game: {game})")
         if allowed and move.uci() not in allowed:
-            raise Failure("excluded-move", f"engine played {text} in {b.fen()}, not one of {' '.join(allowed)}")
+            raise Failure("excluded-move", f"engine played {text} in {b.fen()}, not one of {' '.join(sorted(allowed))}")
         b.push(move)
         self.stats.moves += 1
 
@@ -308,18 +308,19 @@ class Session:
         self._read_line(line)
 
     def _read_line(self, line):
-        words = line.split(b"\0")[0].split()
+        line = line.split(b"\0")[0]  # the engine reads a line as a C string
+        words = line.split()
         if not words:
             return
+        word = words[0]
         if self.protocol is None:
-            self.protocol = "uci" if words[0] == b"uci" else "xboard"
+            self.protocol = "uci" if word == b"uci" else "xboard"
             if self.protocol == "uci":
                 self.uci = UciChecker(self.stats, self.args.margin, self.args.ready_time, self.args.search_time,
                                       timed=self.engine is not None)
-        word = words[0]
         self.quit_sent |= word == b"quit"
         if self.uci:
-            self.uci.sent(line.split(b"\0")[0].decode("latin-1"), self.sent_at, self._allow(0))
+            self.uci.sent(word.decode("latin-1"), line.decode("latin-1"), self.sent_at, self._allow(0))
             return
         self.exit_sent |= word == b"exit"
         if word == b"ping":
@@ -677,7 +678,13 @@ def exclusions(s, rng, fen):
     board = chess.Board(fen, chess960=s.chess960)
     moves = sorted(m.uci() for m in board.legal_moves)
     allowed = set(moves)
-    for _ in range(rng.randint(1, 4)):
+    if moves and rng.random() < 0.4:
+        # a few moves only, as a front end asks to have them looked at
+        s.send("exclude all")
+        allowed = set(rng.sample(moves, min(len(moves), rng.randint(1, 3))))
+        for move in sorted(allowed):
+            s.send(f"include {move}")
+    for _ in range(rng.randint(0 if len(allowed) < len(moves) else 1, 3)):
         r = rng.random()
         if r < 0.6 and allowed:
             move = rng.choice(sorted(allowed))
@@ -1051,6 +1058,8 @@ def main():
                         help="seconds for a UCI search to a depth or a node count")
     parser.add_argument("--verbose", action="store_true", help="one line per case")
     args = parser.parse_args()
+    if not os.access(args.engine, os.X_OK):
+        parser.error(f"no program at {args.engine}")
     stats = types.SimpleNamespace(streams=0, games=0, uci=0, commands=0, moves=0, searches=0, readies=0, pongs=0,
                                   failures=[])
     if chess is None:
@@ -1063,12 +1072,15 @@ def main():
     print(f"seed {seed}, failures go to {args.save_dir}", flush=True)
     start = time.monotonic()
     options = discover_options(args)
-    # xboard streams, xboard games and UCI runs by turns of chance; games need python-chess
-    modes = ["stream", "game", "uci"] if chess else ["stream", "uci"]
+    # the time shared between xboard streams, xboard games and UCI runs: the
+    # next case is of the kind that has had the least so far (games need python-chess)
+    spent = dict.fromkeys(["stream", "game", "uci"] if chess else ["stream", "uci"], 0.0)
     case = 0
     while time.monotonic() < start + args.seconds:
-        mode = random.Random(f"{seed}:{case}:mode").choice(modes)
+        mode = min(spent, key=spent.get)
+        began = time.monotonic()
         run_case(args, stats, options, mode, seed, case, start + args.seconds)
+        spent[mode] += time.monotonic() - began
         case += 1
     print(f"xboard streams {stats.streams}, xboard games {stats.games}, UCI runs {stats.uci}, "
           f"commands sent {stats.commands}, moves checked {stats.moves}, bestmoves {stats.searches}, "

@@ -122,10 +122,9 @@ class UciChecker:
 
     # the lines sent
 
-    def sent(self, line, now, allowance):
-        """A line the engine reads as a command; allowance: seconds for the
-        lines it may still have to read before it."""
-        word = line.split()[0]
+    def sent(self, word, line, now, allowance):
+        """A line the engine reads as a command, and its command word;
+        allowance: seconds for the lines it may still have to read before it."""
         if self.quit:
             return
         if word == "isready":
@@ -286,22 +285,18 @@ class UciChecker:
             raise Failure("early-bestmove", f"bestmove {text} before {wanted} after {search.where()}")
         self.last_best = (text, ponder)
         self.stats.searches += 1
+        # legal under one of the ways of castling it may have, unless the position is not known under one
+        known = [b for b in search.boards.values() if b is not None]
+        if known and len(known) == len(search.boards):
+            problems = [self._judge(b, search.allowed[v], text, ponder) for v, b in search.boards.items()]
+            if all(problems):
+                kind, what = problems[0]
+                raise Failure(kind, f"bestmove {text}{' ponder ' + ponder if ponder else ''}: {what} "
+                              f"after {search.where()}")
+            self.stats.moves += 1
         if search.reported and not search.lines and text != search.reported:
             raise Failure("bestmove-off-line", f"bestmove {text}, the last line reported starts with "
                           f"{search.reported}, after {search.where()}")
-        if all(b is None for b in search.boards.values()):
-            return
-        problems = []
-        for chess960, board in search.boards.items():
-            if board is None:
-                return
-            problem = self._judge(board, search.allowed[chess960], text, ponder)
-            if problem is None:
-                self.stats.moves += 1
-                return
-            problems.append(problem)
-        kind, what = problems[0]
-        raise Failure(kind, f"bestmove {text}{' ponder ' + ponder if ponder else ''}: {what} after {search.where()}")
 
     @staticmethod
     def _judge(board, allowed, text, ponder):
