@@ -61,19 +61,12 @@ static int PlayMove(Move move, bool fromBook) {
     return 1;
 }
 
-static bool HasLegalMove(const Position& pos) {
-    Move list[MAX_MOVES];
-    uint16_t count;
-    GenerateMoves(pos, list, count, 0);
-    return count > 0;
-}
-
 // Announces the end of the game that the move just played brings, if any.
 // The engine then plays no side until the front end tells it to play again.
 // A mate is claimed where the board shows one, whatever the score said.
 static void AnnounceResult(int score) {
     bool over = true;
-    if (game.position.bInCheck && !HasLegalMove(game.position)) {
+    if (game.position.bInCheck && CountMoves(game.position) == 0) {
         const char* szResult = engine.nEngineSide == WHITE ? "1-0 {Checkmate}\n" : "0-1 {Checkmate}\n";
         WriteLog("%s", szResult);
         printf("%s", szResult);
@@ -95,7 +88,7 @@ static void AnnounceResult(int score) {
 
 // No legal move for the side the engine plays.
 static void AnnounceNoMove() {
-    assert(!HasLegalMove(game.position));
+    assert(CountMoves(game.position) == 0);
     printf(InCheck(game.position, engine.nEngineSide) ? "I lost\n" : "1/2-1/2 {Stalemate}\n");
     fflush(stdout);
     engine.nEngineSide = NO_SIDE;
@@ -226,7 +219,7 @@ static int TakeTurn() {
             SendBestMove(score, result.nRootMoves);
             engine.nEngineSide = NO_SIDE;
             nEngineMode = ENGINE_IDLE;
-        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP && !HasLegalMove(game.position)) {
+        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP && CountMoves(game.position) == 0) {
             // The game is over only where the position says so, never
             // because a search came back without a line.
             if (nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING) AnnounceNoMove();

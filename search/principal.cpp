@@ -54,13 +54,6 @@ static void TablebaseScore(const SearchThread& t, int outcome, int& v, int& boun
     }
 }
 
-static bool HasLegalMove(const Position& pos) {
-    Move list[MAX_MOVES];
-    uint16_t count;
-    GenerateMoves(pos, list, count, 0);
-    return count > 0;
-}
-
 // A pawn that has just moved to a square where no enemy pawn can stop it.
 static bool PushesPasser(const Position& pos, const Move& move) {
     int code = pos.board[move.to];
@@ -180,7 +173,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     // draws
     if (t.nPly > 0) {
         if (Repeats(t, pos.sig)) return DrawScore(alpha, beta);
-        if (pos.nFifty >= 100 && HasLegalMove(pos)) return DrawScore(alpha, beta);
+        if (pos.nFifty >= 100 && CountMoves(pos) > 0) return DrawScore(alpha, beta);
     }
 
     // hash probe
