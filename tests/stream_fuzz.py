@@ -373,8 +373,13 @@ class Session:
     def close(self):
         self.actions.append("close")
         self._start_from_file()
+        self._end_input()
+
+    def _end_input(self):
         self.engine.close_input()
         self.closed = True
+        if self.uci:
+            self.uci.input_ended(time.monotonic(), self._allow(0))
 
     def set_board(self, fen):
         """The game is tracked from this position on."""
@@ -469,8 +474,7 @@ class Session:
         and without a sanitizer report."""
         why = "quit" if self.quit_sent else "the end of its input"
         self._start_from_file()
-        self.engine.close_input()
-        self.closed = True
+        self._end_input()
         limit = self._allow(self.args.exit_timeout)
         try:
             self.engine.proc.wait(timeout=limit)

@@ -152,6 +152,12 @@ class UciChecker:
         elif word == "quit":
             self.quit = True
 
+    def input_ended(self, now, allowance):
+        """The end of input ends a running search as stop does: its bestmove
+        comes before the engine ends."""
+        if not self.quit:
+            self._cut_short(now, allowance)
+
     def running(self):
         return self.searches[-1] if self.searches else None
 
