@@ -43,8 +43,9 @@ void ReportCurrentMove(const Move& move, int number);
 void StopSearch(int command);
 
 // A command that would change the game under a running search stops the
-// search with the given request and asks the loop for the same line again.
-// Returns 1 when the command has to wait for that.
+// search with the given request and asks the loop for the same line again,
+// which the loop hands over once the search has unwound. Returns 1 when the
+// command has to wait for that; on its second pass it runs.
 int DeferToLoop(int command);
 
 // Gives the transposition table the megabytes asked for (xboard's memory,

@@ -94,6 +94,14 @@ static void AnnounceNoMove() {
     engine.nEngineSide = NO_SIDE;
 }
 
+// The command a search had to unwind for, handed over again: its handler
+// runs as on its first pass, but finds no search to wait for, and the
+// request is settled whichever way it leaves.
+static void RunPendingCommand() {
+    HandleCommand();
+    engine.bCommandPending = 0;
+}
+
 // A search that cannot go on waits for commands until one stops it.
 static void WaitForCommand(const char* szText, bool endOnThinking) {
     while (nEngineCommand != COMMAND_STOP && nEngineCommand != COMMAND_ABORT) {
@@ -258,7 +266,7 @@ static int TakeTurn() {
     }
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) {
         if (engine.bCommandPending) {
-            HandleCommand();
+            RunPendingCommand();
             return nEngineMode == ENGINE_ANALYZING;
         }
         return 1;
@@ -270,7 +278,7 @@ static int TakeTurn() {
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_NONE;
     if (engine.bCommandPending) {
-        HandleCommand();
+        RunPendingCommand();
         return nEngineMode == ENGINE_ANALYZING;
     }
     return 0;
@@ -283,7 +291,7 @@ void RunEngineLoop() {
         if (nEngineMode == ENGINE_ANALYZING || engine.nEngineSide == game.position.nSideToMove) {
             if (TakeTurn()) continue;
         } else if (engine.bCommandPending) {
-            HandleCommand();
+            RunPendingCommand();
             if (nEngineMode == ENGINE_ANALYZING) continue;
         }
         // A pondering search is due only while the engine still waits on its

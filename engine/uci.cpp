@@ -208,7 +208,6 @@ static int EndRunningSearch() { return DeferToLoop(COMMAND_STOP); }
 
 static void HandleUciNewGame() {
     if (EndRunningSearch()) return;
-    engine.bCommandPending = 0;
     NewGame();
     WriteLog("< Finished ucinewgame\n");
 }
@@ -218,7 +217,6 @@ static void HandleUciNewGame() {
 // move by move.
 static void HandlePosition() {
     if (EndRunningSearch()) return;
-    engine.bCommandPending = 0;
     char* szRest = strstr(szLine, szCommand) + strlen(szCommand);
     char* szMoves = strstr(szRest, " moves");
     if (szMoves) *szMoves++ = 0;
@@ -261,7 +259,6 @@ static void HandlePosition() {
 static void HandleGo() {
     // A go before the last search has ended ends that one, with its bestmove.
     if (EndRunningSearch()) return;
-    engine.bCommandPending = 0;
     long long times[2] = {-1, -1}, increments[2] = {0, 0};
     long long movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mateIn = 0;
     int bInfinite = 0, bPonderSearch = 0, bSearchMoves = 0;

@@ -56,7 +56,6 @@ static void HandleNew() {
     engine.nEngineSide = BLACK;
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     WriteLog("< Finished new\n");
-    engine.bCommandPending = 0;
 }
 
 // variant fischerandom, after new: Chess960 until the next new, castling
@@ -70,7 +69,6 @@ static void HandleVariant() {
         return;
     }
     if (DeferToLoop(COMMAND_ABORT)) return;
-    engine.bCommandPending = 0;
     if (strcmp(szName, "fischerandom") == 0) {
         SetChess960(1);
         NewGame();
@@ -103,7 +101,6 @@ static void HandleSetboard() {
     }
 
     if (DeferToLoop(COMMAND_ABORT)) return;
-    engine.bCommandPending = 0;
     if (bShortLine) {
         printf("Invalid command: %s\n", szCommand);
         PrintPrompt();
@@ -195,11 +192,9 @@ static bool TakeBackMoves(int count) {
     if (game.nGameMove == 0) {
         printf("No moves to undo!\n");
         if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
-        engine.bCommandPending = 0;
-        return false;
+            return false;
     }
     if (DeferToLoop(COMMAND_STOP)) return false;
-    engine.bCommandPending = 0;
     for (int i = 0; i < count && game.nGameMove > 0; i++) TakeBackLastMove(game);
     if (nEngineMode != ENGINE_ANALYZING) PrintPrompt();
     return true;
@@ -307,11 +302,9 @@ static void HandleMove() {
     if (nEngineMode == ENGINE_ANALYZING && !engine.bCommandPending) {
         // The analysis unwinds first; the move is then taken and the analysis starts afresh.
         engine.nEngineSide = NO_SIDE;
-        nEngineCommand = COMMAND_STOP;
-        engine.bCommandPending = 1;
+        DeferToLoop(COMMAND_STOP);
         return;
     }
-    engine.bCommandPending = 0;
     WriteLog("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
              game.position.nSideToMove, nEngineMode.load(), nEngineCommand.load());
     // While pondering, the word is a move of the real position, the one under

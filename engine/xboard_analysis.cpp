@@ -162,7 +162,6 @@ void HandleOption() {
     // A running search keeps its table, which is resized before the next one.
     const bool tablebases = strcmp(szName, OPTION_EGTB_FOLDER) == 0 || strcmp(szName, OPTION_EGTB_COMPRESSION) == 0;
     if (tablebases && DeferToLoop(COMMAND_STOP)) return;
-    engine.bCommandPending = 0;
 
     if (strcmp(szName, OPTION_MULTI_PV) == 0) {
         // A GUI's more and fewer buttons: the analysis shows the new count at once.
@@ -236,7 +235,6 @@ void HandleEgtpath() {
     // The helpers probe the tables: a search stops first, and an analysis
     // starts again with the new ones.
     if (DeferToLoop(COMMAND_STOP)) return;
-    engine.bCommandPending = 0;
     if (syzygy) {
         snprintf(syzygyPath, sizeof syzygyPath, "%s", szPath);
         RestartSyzygy();
