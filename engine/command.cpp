@@ -134,13 +134,6 @@ void RestartSyzygy() {
     InitSyzygy(TellFrontEnd);
 }
 
-uint32_t PlannedIncrement(double seconds) {
-    const double increment = seconds * 900;
-    if (!(increment > 0)) return 0;
-    if (increment >= INT32_MAX) return INT32_MAX;
-    return (uint32_t)(increment + 0.5);
-}
-
 void ShutDown() {
     // A ping held for a move that will not come is answered still.
     ReleasePongs();

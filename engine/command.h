@@ -63,10 +63,6 @@ void RestartSyzygy();
 // Prints the text as a comment line of the xboard protocol ("# ").
 void TellComment(const char* szText);
 
-// The increment the clock plans with, in ms: nine tenths of the front end's,
-// to the nearest ms, at most what an int holds.
-uint32_t PlannedIncrement(double seconds);
-
 // Ends the process: the pongs still held answered, statistics into the log,
 // tables freed, log and tablebases closed, status 0.
 [[noreturn]] void ShutDown();

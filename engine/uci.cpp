@@ -315,7 +315,8 @@ static void HandleGo() {
         limits.nMoveTime = planned > 1 ? (planned < INT32_MAX ? (int)planned : INT32_MAX) : 1;
     }
     if (bClock) {
-        limits.nFischerInc = PlannedIncrement(increments[side] / 1000.0);
+        const long long increment = increments[side];
+        limits.nFischerInc = increment <= 0 ? 0 : increment < UINT32_MAX ? (uint32_t)increment : UINT32_MAX;
         limits.nLevelMoves = movesToGo > 0 && movesToGo < 100000 ? (game.nGameMove + 1) / 2 + (uint32_t)movesToGo : 0;
         const long long left = times[side] - nMoveOverhead;
         SetClock(left <= 0 ? 0 : left / 10 < INT32_MAX ? (int)(left / 10) : INT32_MAX, game.nGameMove);

@@ -46,30 +46,23 @@ void HandleProtover() {
 
 void HandleXboard() { bXboard = 1; }
 
-// analyze switches the clock off; the settings in force before, or made
-// during the analysis, come back when it ends.
-const int ANALYSIS_THINK_TIME = -1;
+// The mode keeps the clock out of an analysis (CheckClock); its poll mask
+// is the analysis's own. The one in force before, or set during the
+// analysis, comes back when it ends. The times stay as the commands set
+// them, for the search after.
 const int ANALYSIS_POLL_MASK = 32767;
-static int nThinkTimeAfterAnalysis;
 static int nPollMaskAfterAnalysis;
 
 void StartAnalysisClock() {
-    nThinkTimeAfterAnalysis = limits.nThinkTime;
     nPollMaskAfterAnalysis = limits.nPollMask;
-    limits.nThinkTime = ANALYSIS_THINK_TIME;
     limits.nPollMask = ANALYSIS_POLL_MASK;
 }
 
-void EndAnalysisClock() {
-    limits.nThinkTime = nThinkTimeAfterAnalysis;
-    limits.nPollMask = nPollMaskAfterAnalysis;
-}
+void EndAnalysisClock() { limits.nPollMask = nPollMaskAfterAnalysis; }
 
 static void KeepClockForAfterAnalysis() {
     if (nEngineMode != ENGINE_ANALYZING) return;
-    if (limits.nThinkTime != ANALYSIS_THINK_TIME) nThinkTimeAfterAnalysis = limits.nThinkTime;
     if (limits.nPollMask != ANALYSIS_POLL_MASK) nPollMaskAfterAnalysis = limits.nPollMask;
-    limits.nThinkTime = ANALYSIS_THINK_TIME;
     limits.nPollMask = ANALYSIS_POLL_MASK;
 }
 
@@ -85,9 +78,10 @@ static void SetFixedLimit(int bTime) {
     PrintPrompt();
 }
 
-// Fixed seconds per move.
+// Fixed seconds per move, kept in ms. Without a number the last st's time stands.
 void HandleSt() {
-    sscanf(szLine, "st %d", &limits.nThinkTime);
+    int seconds;
+    if (sscanf(szLine, "st %d", &seconds) == 1) limits.nFixedTime = (int64_t)seconds * 1000;
     SetFixedLimit(1);
 }
 
@@ -95,6 +89,14 @@ void HandleSt() {
 void HandleSd() {
     sscanf(szLine, "sd %d", &limits.nMaxDepth);
     SetFixedLimit(0);
+}
+
+// The increment in whole ms, at most what the setting holds.
+static uint32_t IncrementMs(double seconds) {
+    const double ms = seconds * 1000;
+    if (!(ms > 0)) return 0;
+    if (ms >= UINT32_MAX) return UINT32_MAX;
+    return (uint32_t)(ms + 0.5);
 }
 
 // Moves per control and increment; the base time comes with the time command.
@@ -106,11 +108,12 @@ void HandleLevel() {
     // A negative count would wrap to a huge unsigned number and plan the whole
     // clock for one move.
     limits.nLevelMoves = moves > 0 ? (uint32_t)moves : 0;
-    limits.nFischerInc = PlannedIncrement(strtod(szIncrement, nullptr));
+    limits.nFischerInc = IncrementMs(strtod(szIncrement, nullptr));
     limits.bFixedTime = 0;
     limits.bFixedDepth = 0;
     if (nEngineMode != ENGINE_THINKING) PrintPrompt();
-    WriteLog("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", (int)limits.nFischerInc, (int)limits.nLevelMoves);
+    WriteLog("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", (int)PlannedIncrement(limits.nFischerInc),
+             (int)limits.nLevelMoves);
 }
 
 // Our clock in centiseconds.
@@ -122,9 +125,10 @@ void HandleTime() {
         centiseconds = 0;
     }
     SetClock(centiseconds, game.nGameMove);
-    const int thinkTime = limits.nThinkTime;
     KeepClockForAfterAnalysis();
     PrintPrompt();
+    // The target in force: under st its seconds.
+    const int thinkTime = limits.bFixedTime ? (int)(limits.nFixedTime / 1000) : limits.nThinkTime;
     WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", thinkTime, (int)game.nGameMove);
 }
 

@@ -13,8 +13,9 @@ void HandleSd();
 void HandleLevel();
 void HandleTime();
 
-// analyze switches the clock off; EndAnalysisClock brings back the settings
-// in force before, or made during the analysis.
+// analyze polls at its own mask (the mode keeps the clock off);
+// EndAnalysisClock brings back the mask in force before, or set during the
+// analysis.
 void StartAnalysisClock();
 void EndAnalysisClock();
 

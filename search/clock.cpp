@@ -7,9 +7,10 @@
 #include "search/level.h"
 #include "search/search.h"
 
-// A second per move until a front end sends a clock, the poll every 8192
-// nodes, no other limit, no pondering.
-static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, 0, 0, 8191, 0, 0, 0, 0, 0, 0};
+// A second per move until a front end sends a clock (st without a number
+// keeps a second too), the poll every 8192 nodes, no other limit, no
+// pondering.
+static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, DEFAULT_THINK_TIME, 0, 0, 8191, 0, 0, 0, 0, 0, 0};
 
 SearchLimits limits = START_LIMITS;
 
@@ -33,14 +34,24 @@ static int PollMaskForSeconds(uint32_t seconds) {
 // out in 64 bits and kept within what the int settings hold.
 static int ClampToInt(int64_t value) { return value > INT32_MAX ? INT32_MAX : (int)value; }
 
+uint32_t PlannedIncrement(uint32_t increment) {
+    // Worked out from the seconds, whose product with 900 rounds as it
+    // falls in binary: 565 ms plan 508, where 508.5 would round to 509.
+    const double planned = increment / 1000.0 * 900;
+    if (!(planned > 0)) return 0;
+    if (planned >= INT32_MAX) return INT32_MAX;
+    return (uint32_t)(planned + 0.5);
+}
+
 void SetClock(int centiseconds, uint32_t gameMove) {
     int64_t clock = centiseconds <= 0 ? 0 : (int64_t)centiseconds * 10;
     limits.nRemainingClock = ClampToInt(clock - CLOCK_RESERVE > 0 ? clock - CLOCK_RESERVE : 0);
     if (limits.bFixedTime) return;
 
     int divisor = limits.nRemainingClock <= SHORT_CLOCK ? 60 : 40;
-    if (limits.nFischerInc != 0) {
-        limits.nThinkTime = ClampToInt(limits.nRemainingClock / divisor + (int64_t)limits.nFischerInc);
+    const uint32_t increment = PlannedIncrement(limits.nFischerInc);
+    if (increment != 0) {
+        limits.nThinkTime = ClampToInt(limits.nRemainingClock / divisor + (int64_t)increment);
     } else if (limits.nLevelMoves != 0) {
         uint32_t played = ((gameMove + 1) / 2) % limits.nLevelMoves;
         limits.nThinkTime = (int)((uint32_t)limits.nRemainingClock / (limits.nLevelMoves - played));
@@ -74,8 +85,8 @@ int CheckClockAt(uint32_t now) {
     }
     if (limits.nMoveTime > 0) return now - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime < (uint32_t)limits.nMoveTime;
     if (limits.bFixedTime) {
-        // st's seconds; none or fewer mean a move at once.
-        uint64_t limit = limits.nThinkTime > 0 ? (uint64_t)limits.nThinkTime * 1000 : 0;
+        // No time or less means a move at once.
+        uint64_t limit = limits.nFixedTime > 0 ? (uint64_t)limits.nFixedTime : 0;
         return now - (uint32_t)limits.nStartTime < limit;
     }
     if (limits.bFixedDepth) return 1;
@@ -84,7 +95,7 @@ int CheckClockAt(uint32_t now) {
     // Without a clock there is no hard limit to plan against: the default
     // time per move, and no more.
     if (limits.nRemainingClock == NO_CLOCK) return elapsed < (uint64_t)DEFAULT_THINK_TIME;
-    if (elapsed > ((uint64_t)limits.nRemainingClock + limits.nFischerInc) / 2) return 0;
+    if (elapsed > ((uint64_t)limits.nRemainingClock + PlannedIncrement(limits.nFischerInc)) / 2) return 0;
     // the main thread's root: the one that plays
     const SearchThread& t = mainThread;
     if (t.bRootFailHigh || t.bRootFailLow) return 1;

@@ -109,7 +109,7 @@ int WaitForPonderHit() {
 // The time the engine would plan for this move at full strength, in ms.
 static uint32_t PlannedTime() {
     if (limits.nMoveTime > 0) return (uint32_t)limits.nMoveTime;
-    if (limits.bFixedTime) return limits.nThinkTime > 0 ? (uint32_t)limits.nThinkTime * 1000 : 0;
+    if (limits.bFixedTime) return limits.nFixedTime > 0 ? (uint32_t)limits.nFixedTime : 0;
     if (limits.nRemainingClock == NO_CLOCK) return DEFAULT_THINK_TIME;
     return limits.nThinkTime > 0 ? (uint32_t)limits.nThinkTime : 0;
 }

@@ -61,11 +61,12 @@ const int DEFAULT_THINK_TIME = 1000;  // ms
 // between searches (st, sd, level and time also within one); the search sets
 // the clock's start, a ponder hit its pondered time.
 struct SearchLimits {
-    int nThinkTime;              // target per move: ms after time, s after st, -1 in analysis
+    int nThinkTime;              // target per move planned from our clock, ms (time, UCI go's clock)
     uint32_t nLevelMoves;        // moves per time control; 0 = the whole game
-    uint32_t nFischerInc;        // increment per move in ms, less a tenth (seconds x 900)
+    uint32_t nFischerInc;        // increment per move as the front end gave it, ms; planned at nine tenths (PlannedIncrement)
     int nRemainingClock;         // our clock from the last time command less 2000 ms, at least 0; NO_CLOCK before the first
-    int bFixedTime;              // st is in force: nThinkTime seconds per move
+    int bFixedTime;              // st is in force: nFixedTime per move
+    int64_t nFixedTime;          // st's time per move, ms: st 5 is 5000; 0 or less: a move at once
     int bFixedDepth;             // sd is in force: the search is limited by depth only
     int nMaxDepth;               // depth of sd
     int nPollMask;               // poll input and clock when (nodes & nPollMask) == 0

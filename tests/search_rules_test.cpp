@@ -450,7 +450,7 @@ TEST_F(SearchRulesTest, SearchKeepsItsInvariants) {
 void StopAtFirstPoll(int nodes) {
     limits.bFixedDepth = 0;
     limits.bFixedTime = 1;
-    limits.nThinkTime = 0;
+    limits.nFixedTime = 0;
     limits.nPollMask = nodes;
     mainThread.nNodes = 0;
     nEngineCommand = COMMAND_NONE;

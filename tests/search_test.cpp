@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "board/makemove.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
+#include "engine/console.h"
 #include "engine/xboard.h"
+#include "engine/xboard_settings.h"
 #include "core/platform.h"
 #include "search/bench.h"
 #include "search/clock.h"
@@ -229,7 +233,7 @@ TEST_F(Clock, SetClockTable) {
         int moves = 0, base = 0, increment = 0;
         if (std::sscanf(c.szSetting, "level %d %d %d", &moves, &base, &increment) == 3) {
             limits.nLevelMoves = (uint32_t)moves;
-            limits.nFischerInc = (uint32_t)increment * 900;
+            limits.nFischerInc = (uint32_t)increment * 1000;
         }
         SetClock(c.nCentiseconds, c.nGameMoves);
         EXPECT_EQ(limits.nRemainingClock, c.nRemaining);
@@ -240,10 +244,11 @@ TEST_F(Clock, SetClockTable) {
 
 TEST_F(Clock, FixedSecondsSurviveTimeCommands) {
     limits.bFixedTime = 1;
-    limits.nThinkTime = 5;
+    limits.nFixedTime = 5000;
     limits.nPollMask = 12287;
     SetClock(30000, 0);
-    EXPECT_EQ(limits.nThinkTime, 5);
+    EXPECT_EQ(limits.nFixedTime, 5000);
+    EXPECT_EQ(limits.nThinkTime, DEFAULT_THINK_TIME);
     EXPECT_EQ(limits.nPollMask, 12287);
     EXPECT_EQ(limits.nRemainingClock, 298000);
 }
@@ -265,8 +270,120 @@ TEST_F(Clock, FixedSecondsForEveryValue) {
     limits.nStartTime = 1000;
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "st " << c.nSeconds << " after " << c.nElapsed << " ms");
-        limits.nThinkTime = c.nSeconds;
+        limits.nFixedTime = (int64_t)c.nSeconds * 1000;
         EXPECT_EQ(CheckClockAt(1000 + c.nElapsed), c.bGoOn);
+    }
+}
+
+// The xboard handler of a clock command, run on the line as the engine reads
+// it, without a prompt.
+void RunClockCommand(const char* szText) {
+    const int savedXboard = bXboard;
+    bXboard = 1;
+    std::snprintf(szLine, sizeof szLine, "%s\n", szText);
+    std::sscanf(szText, "%255s", szCommand);
+    if (std::strncmp(szText, "st", 2) == 0) HandleSt();
+    if (std::strncmp(szText, "level", 5) == 0) HandleLevel();
+    if (std::strncmp(szText, "time", 4) == 0) HandleTime();
+    bXboard = savedXboard;
+}
+
+// st's seconds are kept in ms, and the search stops at the first poll that
+// many ms after its start; a number beyond what an int holds in ms stays
+// whole, a time command after st leaves it in force, and st without a
+// number keeps the last one's time.
+TEST_F(Clock, StSecondsKeptInMs) {
+    struct StCase {
+        const char* szCommands;
+        int64_t nFixedTime;
+    };
+    const StCase cases[] = {
+        {"st 5", 5000},
+        {"st 1", 1000},
+        {"st 0", 0},
+        {"st -3", -3000},
+        {"st 3000000", 3000000000LL},
+        {"st 5,time 30000", 5000},
+        {"st 5,level 0 1 2,time 30000,st 7", 7000},
+        {"st 9,st", 9000},
+    };
+    const uint32_t start = 0xFFFF0000;  // ticks wrap at 2^32
+    for (const StCase& c : cases) {
+        SCOPED_TRACE(c.szCommands);
+        ResetLimits();
+        nEngineMode = ENGINE_IDLE;
+        std::string commands = c.szCommands;
+        for (size_t from = 0, to; from <= commands.size(); from = to + 1) {
+            to = commands.find(',', from);
+            if (to == std::string::npos) to = commands.size();
+            RunClockCommand(commands.substr(from, to - from).c_str());
+        }
+        EXPECT_EQ(limits.bFixedTime, 1);
+        EXPECT_EQ(limits.nFixedTime, c.nFixedTime);
+        nEngineMode = ENGINE_THINKING;
+        limits.nStartTime = (int)start;
+        if (c.nFixedTime > 0) {
+            EXPECT_EQ(CheckClockAt(start + (uint32_t)(c.nFixedTime - 1)), 1);
+            EXPECT_EQ(CheckClockAt(start + (uint32_t)c.nFixedTime), 0);
+        } else {
+            EXPECT_EQ(CheckClockAt(start), 0);
+        }
+    }
+}
+
+// The increment is kept in ms as the front end gave it (xboard's level in
+// seconds, UCI's winc and binc in ms); the clock plans with nine tenths of
+// it, to the nearest ms as the seconds round in binary, both in the target
+// and in the hard limit. Our clock here: time 1000, 8000 ms to plan with, a
+// 60th of it 133.
+TEST_F(Clock, IncrementPlannedAtNineTenths) {
+    struct IncrementCase {
+        const char* szLevel;   // xboard's level, or null: UCI's increment in ms
+        uint32_t nIncrement;   // ms, as stored
+        uint32_t nPlanned;
+    };
+    const IncrementCase cases[] = {
+        {"level 0 0:10 0.1", 100, 90},
+        {"level 0 1 1.5", 1500, 1350},
+        {"level 40 5 0.25", 250, 225},
+        {"level 0 2 12", 12000, 10800},
+        {"level 0 1 0.565", 565, 508},  // 508.5 falls below the half in binary
+        {"level 0 1 0.005", 5, 5},
+        {"level 0 1 0.001", 1, 1},
+        {"level 0 5 -0.5", 0, 0},
+        {"level 0 5 0", 0, 0},
+        {"level 0 0 2386092", 2386092000u, 2147482800},
+        {"level 0 0 5000000", UINT32_MAX, INT32_MAX},
+        {nullptr, 1234, 1111},
+        {nullptr, 565, 508},
+        {nullptr, 1, 1},
+        {nullptr, UINT32_MAX, INT32_MAX},
+    };
+    const uint32_t start = 0xFFFFF000;
+    for (const IncrementCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.szLevel ? c.szLevel : "UCI") << ", " << c.nIncrement << " ms");
+        ResetLimits();
+        nEngineMode = ENGINE_IDLE;
+        if (c.szLevel) {
+            RunClockCommand(c.szLevel);
+        } else {
+            limits.nFischerInc = c.nIncrement;
+        }
+        EXPECT_EQ(limits.nFischerInc, c.nIncrement);
+        EXPECT_EQ(PlannedIncrement(limits.nFischerInc), c.nPlanned);
+        SetClock(1000, 0);
+        const int64_t target = 133 + (int64_t)c.nPlanned;
+        EXPECT_EQ(limits.nThinkTime, target < INT32_MAX ? target : INT32_MAX);
+        // A root in trouble is stopped by the hard limit alone: half of the
+        // clock and the planned increment.
+        nEngineMode = ENGINE_THINKING;
+        limits.nStartTime = (int)start;
+        mainThread.savedLine.nCount = 1;
+        mainThread.bRootFailLow = 1;
+        const uint32_t hard = (8000 + c.nPlanned) / 2;
+        EXPECT_EQ(CheckClockAt(start + hard), 1);
+        EXPECT_EQ(CheckClockAt(start + hard + 1), 0);
+        mainThread.bRootFailLow = 0;
     }
 }
 
