@@ -12,11 +12,7 @@
 
 void StartSearch(const Game& game) {
     searchRoot = game;
-    limits.nStartTime = (int)GetTickCount();
-    limits.nPonderTime = 0;
-    mainThread.nIterationDepth = 1;
-    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
-    ResetNodes();
+    ResetSearch();
     if (nEngineMode != ENGINE_ANALYZING) {
         WriteLog("think start, setting to ENGINE_THINKING\n");
         nEngineMode = ENGINE_THINKING;

@@ -244,6 +244,10 @@ void ClearKillers(SearchThread& t);
 uint64_t TotalNodes();
 void ResetNodes();
 
+// A search starts: the clock from now with nothing pondered, the main thread
+// at depth 1 with no score and its root out of trouble, no nodes counted.
+void ResetSearch();
+
 // Puts the root on the thread's board and path.
 void TakeRoot(SearchThread& t);
 

@@ -76,6 +76,15 @@ void ResetNodes() {
     nSearchHelpers = 0;
 }
 
+void ResetSearch() {
+    limits.nStartTime = (int)GetTickCount();
+    limits.nPonderTime = 0;
+    mainThread.nIterationDepth = 1;
+    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
+    mainThread.bRootFailLow = mainThread.bRootFailHigh = 0;
+    ResetNodes();
+}
+
 HashCounters TotalCounters() {
     HashCounters total = mainThread.counters;
     for (SearchThread* helper : helpers) {

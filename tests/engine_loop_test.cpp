@@ -254,7 +254,8 @@ TEST(EngineLoop, NewLiftsTheDepthLimit) {
 }
 
 // The increment of level is a number of seconds with a fraction: the
-// thinking time planned from the clock takes it (ms less a tenth) in full.
+// thinking time planned from the clock takes its nine tenths in full, the
+// ms that the level's log line shows.
 TEST(EngineLoop, LevelIncrementInSecondsAndTenths) {
     struct LevelCase {
         const char* szCommands;

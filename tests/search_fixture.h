@@ -38,13 +38,12 @@ class QuietSearchTest : public testing::Test {
         ResetLimits();
         limits.nPollMask = -1;
         limits.bFixedDepth = 1;
-        limits.nStartTime = (int)GetTickCount();
+        ResetSearch();
         inputHook = nullptr;
         reportHook = nullptr;
         bEgtbFound = 0;
         nEngineMode = ENGINE_THINKING;
         nEngineCommand = COMMAND_NONE;
-        mainThread.nNodes = 0;
     }
 
     void TearDown() override {

@@ -446,13 +446,13 @@ TEST_F(SearchRulesTest, SearchKeepsItsInvariants) {
     }
 }
 
-// The clock stops the search at its first poll, after nodes + 1 nodes.
+// A search starts that the clock stops at its first poll, after nodes + 1 nodes.
 void StopAtFirstPoll(int nodes) {
     limits.bFixedDepth = 0;
     limits.bFixedTime = 1;
     limits.nFixedTime = 0;
     limits.nPollMask = nodes;
-    mainThread.nNodes = 0;
+    ResetSearch();
     nEngineCommand = COMMAND_NONE;
 }
 
@@ -472,7 +472,6 @@ TEST_F(SearchRulesTest, StoppedSearchKeepsItsInvariants) {
             // at the root, iterating until the stop: the last good result stands
             StartGame(szFen);
             StopAtFirstPoll(nodes);
-            mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
             int score = 0, last = NO_SCORE;
             for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 12 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++) {
                 last = mainThread.nLastIterationScore;

@@ -220,9 +220,8 @@ class Clock : public testing::Test {
     static void Restore() {
         ResetLimits();
         nEngineMode = ENGINE_IDLE;
-        mainThread.savedLine.nCount = 0;
-        mainThread.bRootFailLow = mainThread.bRootFailHigh = 0;
-        mainThread.nIterationScore = mainThread.nLastIterationScore = NO_SCORE;
+        ResetSearch();
+        NewSearch(mainThread);  // no result yet
     }
 };
 

@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.bFixedDepth = 1;
     limits.nPollMask = 1023;
     inputHook = StopLongSearch;
-    mainThread.nNodes = 0;
-    mainThread.nLastIterationScore = mainThread.nIterationScore = NO_SCORE;
+    ResetSearch();
     for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++)
         SearchRoot(mainThread, mainThread.nIterationDepth);
     if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(searchRoot.position, bestMove));
