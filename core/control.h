@@ -13,8 +13,11 @@ enum { COMMAND_NONE, COMMAND_STOP, COMMAND_ABORT, COMMAND_PONDER };
 extern std::atomic<int> nEngineMode;     // ENGINE_*: what the engine is doing now
 extern std::atomic<int> nEngineCommand;  // COMMAND_*: searches return at once on STOP or ABORT
 
-// A stop or an abort waits: every search node returns at once.
-inline bool StopRequested() {
-    const int command = nEngineCommand;
-    return command == COMMAND_STOP || command == COMMAND_ABORT;
-}
+// What a command asks of a running search, one question for each meaning.
+// A stop: the search ends, and what it has found stands; its move is played,
+// or sent as UCI's bestmove.
+inline bool StopPending() { return nEngineCommand == COMMAND_STOP; }
+
+// An abort: the search ends, and nothing of it is played; the game goes on
+// without a move of it.
+inline bool AbortPending() { return nEngineCommand == COMMAND_ABORT; }

@@ -39,7 +39,7 @@ void HandleCommand() {
 // of input again once it waits; anything else ends at once.
 static void HandleEndOfInput() {
     if (bUci && nEngineMode != ENGINE_IDLE) {
-        if (!StopRequested()) nEngineCommand = COMMAND_STOP;
+        if (!SearchEnded()) nEngineCommand = COMMAND_STOP;
         return;
     }
     WriteLog("end of input\n");

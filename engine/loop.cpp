@@ -104,7 +104,7 @@ static void RunPendingCommand() {
 
 // A search that cannot go on waits for commands until one stops it.
 static void WaitForCommand(const char* szText, bool endOnThinking) {
-    while (nEngineCommand != COMMAND_STOP && nEngineCommand != COMMAND_ABORT) {
+    while (!SearchEnded()) {
         if (endOnThinking && nEngineMode == ENGINE_THINKING) break;
         if (!bUci) printf("%s", szText);
         WriteLog("%s", szText);

@@ -32,7 +32,7 @@ SearchResult Deepen(int rootMoves, int allDepths) {
     if (nSearchLines > 1) StartLines();
     for (;;) {
         result.nScore = nSearchLines > 1 ? SearchLines(t, t.nIterationDepth) : SearchRoot(t, t.nIterationDepth);
-        if (nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) {
+        if (SearchEnded()) {
             result.nEnd = END_COMMAND;
             break;
         }

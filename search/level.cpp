@@ -91,15 +91,15 @@ void BeginLevelSearch(bool level) {
 }
 
 void NoteLevelBudgetSpent() {
-    if (nEngineCommand == COMMAND_NONE) bBudgetSpent = 1;
+    if (!SearchEnded()) bBudgetSpent = 1;
 }
 
 int WaitForPonderHit() {
-    while (nEngineMode == ENGINE_PONDERING && nEngineCommand != COMMAND_STOP && nEngineCommand != COMMAND_ABORT) {
+    while (nEngineMode == ENGINE_PONDERING && !SearchEnded()) {
         if (inputHook) inputHook();
         PauseMs(5);
     }
-    if (nEngineMode == ENGINE_PONDERING || nEngineCommand == COMMAND_STOP || nEngineCommand == COMMAND_ABORT) {
+    if (nEngineMode == ENGINE_PONDERING || SearchEnded()) {
         mainThread.rootLine.nCount = mainThread.savedLine.nCount = 0;
         return 0;
     }
@@ -148,9 +148,9 @@ int EndLevelSearch(int score) {
 
     // the pause: a quarter to three quarters of the planned time, counted
     // from the start of the search on our clock
-    if (bBudgetSpent && nEngineCommand == COMMAND_STOP) nEngineCommand = COMMAND_NONE;
+    if (bBudgetSpent && StopPending()) nEngineCommand = COMMAND_NONE;
     const uint32_t pause = (uint32_t)(PlannedTime() * (0.25 + 0.5 * LevelChance()));
-    while (nEngineMode == ENGINE_THINKING && nEngineCommand == COMMAND_NONE) {
+    while (nEngineMode == ENGINE_THINKING && !SearchEnded()) {
         const uint32_t elapsed = GetTickCount() - (uint32_t)limits.nStartTime - (uint32_t)limits.nPonderTime;
         if (elapsed >= pause) break;
         if (inputHook) inputHook();

@@ -42,7 +42,7 @@ void StartLines() {
 
 int SearchLines(SearchThread& t, int depth) {
     const int bestScore = SearchRoot(t, depth);
-    if (Stopped()) return bestScore;
+    if (SearchEnded()) return bestScore;
     lines[0].nDepth = depth;
     lines[0].nSelDepth = t.nSelDepth;
 
@@ -54,7 +54,7 @@ int SearchLines(SearchThread& t, int depth) {
         t.nExcluded = n;
         LoadLine(t, lines[n]);
         SearchRoot(t, depth);
-        const bool stopped = Stopped();
+        const bool stopped = SearchEnded();
         SaveLine(t, lines[n]);
         if (stopped || t.rootLine.nCount == 0) break;
         lines[n].nDepth = depth;

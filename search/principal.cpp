@@ -167,7 +167,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
     // only the main thread polls: the commands it runs there may change the mask
     const uint64_t nodes = CountNode(t);
     if (t.nIndex == 0 && (nodes & (uint64_t)limits.nPollMask) == 0 && !PollInputAndClock()) return 0;
-    if (Halted(t)) return 0;
+    if (LeaveIteration(t)) return 0;
     if (t.nPly > t.nSelDepth) t.nSelDepth = t.nPly;
 
     // draws
@@ -254,7 +254,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         t.nPly--;
         t.nPathLength--;
         UnmakeNullMove(null, pos);
-        if (Halted(t)) return 0;
+        if (LeaveIteration(t)) return 0;
         if (v >= beta) {
             StoreHash(pos.sig, depth, t.nPly, beta, HASH_LOWER, nullptr, t.counters);
             return beta;
@@ -293,7 +293,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
                 }
         }
     }
-    if (Halted(t)) return 0;
+    if (LeaveIteration(t)) return 0;
 
     // ordering scores: history, then killers for what ranks below them
     const KillerSlot* killers = t.killerMoves[t.nPly];
@@ -349,13 +349,13 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
             v = -Search(t, d, -beta, -alpha, child, 0);
         } else {
             v = -Search(t, d, -alpha - 1, -alpha, child, 0);
-            if (!Halted(t) && v > alpha) {
+            if (!LeaveIteration(t) && v > alpha) {
                 child.nCount = 0;
                 v = -Search(t, d, -beta, -alpha, child, 0);
             }
         }
         if (extended) t.nExtensions--;
-        if (r > 0 && v > alpha && !Halted(t)) {
+        if (r > 0 && v > alpha && !LeaveIteration(t)) {
             child.nCount = 0;
             v = -Search(t, depth - 1, -beta, -alpha, child, 0);
         }
@@ -363,7 +363,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         UnmakeMove(move, pos);
         t.nPathLength--;
         t.nPly--;
-        if (Halted(t)) return alpha;
+        if (LeaveIteration(t)) return alpha;
 
         if (v <= alpha && !(i == 0 && t.nPly == 0)) continue;
 
@@ -384,7 +384,7 @@ int Search(SearchThread& t, int depth, int alpha, int beta, PvLine& line, int af
         if (t.nPly == 0) t.nIterationScore = v;
     }
 
-    if (Halted(t)) return alpha;
+    if (LeaveIteration(t)) return alpha;
     if (MayStore(t)) StoreHash(pos.sig, depth, t.nPly, alpha, bound | threat, best, t.counters);
     return alpha;
 }

@@ -12,7 +12,7 @@ const int PROMOTION_MARGIN = 950;
 int PollInputAndClock() {
     if (inputHook) inputHook();
     if (CheckClock()) return 1;
-    if (nEngineCommand != COMMAND_ABORT) nEngineCommand = COMMAND_STOP;
+    if (!AbortPending()) nEngineCommand = COMMAND_STOP;
     return 0;
 }
 
@@ -77,7 +77,7 @@ static bool PassesFilter(Position& pos, Move& move, int eval, int alpha, bool in
 int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
     const uint64_t nodes = t.nQPly > 0 ? CountNode(t) : t.nNodes.load(std::memory_order_relaxed);
     if (t.nIndex == 0 && (nodes & (uint64_t)limits.nPollMask) == 0 && !PollInputAndClock()) return 0;
-    if (Halted(t)) return 0;
+    if (LeaveIteration(t)) return 0;
     if (t.nPly > t.nSelDepth) t.nSelDepth = t.nPly;
 
     const int eval = Evaluate(t.searchPosition, alpha, beta, t.evalCounters);
@@ -124,7 +124,7 @@ int Quiesce(SearchThread& t, int alpha, int beta, PvLine& line) {
         t.nPathLength--;
         t.nPly--;
         t.nQPly--;
-        if (Halted(t)) return alpha;
+        if (LeaveIteration(t)) return alpha;
 
         if (v > alpha) {
             alpha = v;

@@ -38,7 +38,7 @@ int SearchRoot(SearchThread& t, int depth) {
     int score;
     if (depth == 1 || t.nLastIterationScore == NO_SCORE || (bEgtbFound && t.searchPosition.pieces <= 5)) {
         score = Search(t, depth, -INFINITE_SCORE, INFINITE_SCORE, t.rootLine, 0);
-        if (nEngineCommand == COMMAND_ABORT) return 0;
+        if (AbortPending()) return 0;
     } else {
         int lo = t.nLastIterationScore - ASPIRATION_WINDOW;
         int hi = t.nLastIterationScore + ASPIRATION_WINDOW;
@@ -52,9 +52,9 @@ int SearchRoot(SearchThread& t, int depth) {
                 hi = INFINITE_SCORE;
             }
             score = Search(t, depth, lo, hi, t.rootLine, 0);
-            if (nEngineCommand == COMMAND_ABORT) return 0;
+            if (AbortPending()) return 0;
             // nothing is wider than the full window
-            if (Halted(t) || (lo < score && score < hi) || attempt >= 3) break;
+            if (LeaveIteration(t) || (lo < score && score < hi) || attempt >= 3) break;
             // The failed attempt's line is the best found so far: after a
             // fail high it starts with the move that failed high.
             CopyLine(t.savedLine, t.rootLine);
@@ -69,7 +69,8 @@ int SearchRoot(SearchThread& t, int depth) {
     // A helper has finished this depth, or a deeper one, first: its line is
     // this iteration's result, and the main thread goes on from its depth.
     int helperDepth, helperScore;
-    if (t.nIndex == 0 && firstLine && !Stopped() && Halted(t) && TakeHelperResult(t, helperDepth, helperScore)) {
+    if (t.nIndex == 0 && firstLine && !SearchEnded() && LeaveIteration(t) &&
+        TakeHelperResult(t, helperDepth, helperScore)) {
         t.nIterationDepth = helperDepth;
         t.bRootFailLow = t.bRootFailHigh = 0;
         t.nIterationScore = score = helperScore;

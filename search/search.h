@@ -205,24 +205,29 @@ inline uint64_t CountNode(SearchThread& t) {
     return n;
 }
 
-// Every node returns at once once the search is stopped.
-inline bool Stopped() { return StopRequested() || bHelpersStop.load(std::memory_order_relaxed); }
+// The search has ended, whether by a stop or an abort (StopPending and
+// AbortPending tell which), or, for a helper, with the main thread's search:
+// every node returns at once.
+inline bool SearchEnded() {
+    const int command = nEngineCommand;
+    return command == COMMAND_STOP || command == COMMAND_ABORT || bHelpersStop.load(std::memory_order_relaxed);
+}
 
 // The deepest iteration a helper has finished in the current search, 0 for
 // none (see OfferHelperResult).
 extern std::atomic<int> nHelperDepthDone;
 
-// The thread is to leave its iteration: the search is stopped, or, for the
+// The thread is to leave its iteration: the search has ended, or, for the
 // main thread, a helper has finished this iteration's depth already and the
 // main thread takes its result over (TakeHelperResult) instead of finishing
 // the depth a second time. The first two depths, which take no time, are
 // always the main thread's own, so that a search shows its lines from depth
-// 1 on. With one thread this is Stopped().
+// 1 on. With one thread this is SearchEnded().
 const int FIRST_DEPTH_TAKEN_OVER = 3;
 
-inline bool Halted(const SearchThread& t) {
-    return Stopped() || (t.nIndex == 0 && t.nIterationDepth >= FIRST_DEPTH_TAKEN_OVER &&
-                         nHelperDepthDone.load(std::memory_order_relaxed) >= t.nIterationDepth);
+inline bool LeaveIteration(const SearchThread& t) {
+    return SearchEnded() || (t.nIndex == 0 && t.nIterationDepth >= FIRST_DEPTH_TAKEN_OVER &&
+                             nHelperDepthDone.load(std::memory_order_relaxed) >= t.nIterationDepth);
 }
 
 // The limits a run starts with: no clock yet, so a second per move, no

@@ -170,11 +170,11 @@ static void RunHelper(void* argument) {
             if (t.nIterationDepth >= limits.nMaxDepth) break;
             depth = limits.nMaxDepth;
         }
-        if (depth > MAX_PLY || Stopped()) break;
+        if (depth > MAX_PLY || SearchEnded()) break;
         t.nIterationDepth = depth;
         const int score = SearchRoot(t, depth);
         // Several lines need the main thread's own iterations.
-        if (!Stopped() && nSearchLines == 1) OfferHelperResult(t, depth, score);
+        if (!SearchEnded() && nSearchLines == 1) OfferHelperResult(t, depth, score);
     }
 }
 
