@@ -18,7 +18,6 @@ struct EngineControl {
     Move ponderMove;           // expected reply the engine ponders on
     int bPonderMoveOnBoard;    // ponderMove is made on the game position and recorded
     int nResignCount;          // consecutive moves scored at or below -nResign
-    int nLastScore;            // score of the engine's last searched move
     int nPendingHashMb;        // a memory command's size, for when no search runs; 0: none
     int nHeldPongs;            // pings that came while the engine thought on its move
     char heldPongs[MAX_HELD_PONGS][16];  // their numbers, answered after the move

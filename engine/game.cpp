@@ -90,10 +90,3 @@ bool FindBookMove(Move& move) {
     WriteLog("< book move %s is not among the root moves allowed\n", szText);
     return false;
 }
-
-Move FallbackMove() {
-    Move list[MAX_MOVES];
-    const uint16_t count = AllowedRootMoves(game.position, list);
-    PickBest(list, 0, count);
-    return list[0];
-}

@@ -28,6 +28,3 @@ bool FenLacksKing(const char* szFen);
 // root takes no other. False when the book has none of those.
 bool FindBookMove(Move& move);
 
-// The first legal move in the order the search would try it: what the engine
-// plays when it must move before any root move has been searched.
-Move FallbackMove();

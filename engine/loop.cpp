@@ -112,12 +112,7 @@ static void WaitForCommand(const char* szText, bool endOnThinking) {
     }
 }
 
-// A search that ends by itself while pondering or analysing has not ended
-// for the front end: a pondering one has its expected reply on the board
-// until the opponent's move comes, and an analysis that ended would only
-// start again at once. Under UCI a pondering search without a legal move
-// waits for its stop too.
-static void WaitAfterSearch(int end) {
+void WaitAfterSearch(int end) {
     const bool pondering = nEngineMode == ENGINE_PONDERING;
     const bool analysing = nEngineMode == ENGINE_ANALYZING;
     if (end == END_NO_MOVE && (analysing || (bUci && pondering)))
@@ -128,30 +123,16 @@ static void WaitAfterSearch(int end) {
         WaitForCommand("<max search depth reached ... waiting for command>\n", true);
 }
 
-// The move the engine expects in reply, from the line of the move just played.
-static bool ChoosePonderMove() {
-    const PvLine& rootLine = mainThread.rootLine;
-    const PvLine& savedLine = mainThread.savedLine;
-    if (rootLine.nCount >= 2) {
-        engine.ponderMove = rootLine.moves[1];
-        return true;
-    }
-    if (savedLine.nCount <= 1) {
+// Makes the reply the search expects to its move on the game position, so
+// that the next search ponders on it; no legal answer to it means no
+// pondering.
+static void PreparePondering(const SearchAnswer& answer) {
+    if (game.nGameMove >= GAME_HISTORY_SIZE) return;
+    if (!answer.bPonderMove) {
         WriteLog("Bailing on pondering as there is no expected reply in the PV\n");
-        return false;
+        return;
     }
-    if (rootLine.nCount == 1 && savedLine.moves[0].from == rootLine.moves[0].from &&
-        savedLine.moves[0].to == rootLine.moves[0].to) {
-        engine.ponderMove = savedLine.moves[1];
-        return true;
-    }
-    return false;
-}
-
-// Makes the expected reply on the game position so that the next search
-// ponders on it; no legal answer to it means no pondering.
-static void PreparePondering() {
-    if (game.nGameMove >= GAME_HISTORY_SIZE || !ChoosePonderMove()) return;
+    engine.ponderMove = answer.ponderMove;
     MakeMove(engine.ponderMove, game.position);
     RecordMove(game, engine.ponderMove);
     engine.bPonderMoveOnBoard = 1;
@@ -188,8 +169,8 @@ static bool PlayBookMove() {
 }
 
 // The search of the engine's move, or of the analysis: a memory command's
-// table first, then the search of the game position.
-static SearchResult SearchGame() {
+// table first, then the search of the game position; what it decided.
+static const SearchAnswer& SearchGame() {
     if (engine.nPendingHashMb) {
         ResizeHash(engine.nPendingHashMb);
         engine.nPendingHashMb = 0;
@@ -200,52 +181,38 @@ static SearchResult SearchGame() {
     engine.bBookMovePlayed = 0;
     // A level plays game moves; an analysis is always at full strength.
     BeginLevelSearch(StrengthLimited() && nEngineMode != ENGINE_ANALYZING && (!bUci || GoPlaysGameMove()));
-    SearchResult result = Think(game, 0);
-    result.nScore = EndLevelSearch(result.nScore);
-    WaitAfterSearch(result.nEnd);
-    return result;
+    return Think(game, 0);
 }
 
 // A book move or a search, then what follows a move of ours. Returns 1 when
 // the loop is to start its next pass at once, 0 when it goes on to its side
 // check and then waits for input.
 static int TakeTurn() {
-    bool played = false;  // a searched move was played: there may be a reply to ponder on
+    const SearchAnswer* played = nullptr;  // the answer whose move was played: there may be a reply to ponder on
     // The root moves hold for the book as for the search; under UCI go has named them.
     if (!bUci) ChooseXboardRootMoves();
     if (!PlayBookMove()) {
-        const SearchResult result = SearchGame();
-        int score = result.nScore;
+        const SearchAnswer& answer = SearchGame();
         // Without a ponder hit the expected reply was never played.
         if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
 
         // after the search: play, or tell why nothing is played
-        const PvLine& rootLine = mainThread.rootLine;
         if (bUci) {
             // Every search of go ends with its best move; the front end
             // plays it and says what comes next.
-            SendBestMove(score, result.nRootMoves);
+            SendBestMove(answer);
             engine.nEngineSide = NO_SIDE;
             nEngineMode = ENGINE_IDLE;
-        } else if (rootLine.nCount == 0 && nEngineCommand != COMMAND_STOP && CountMoves(game.position) == 0) {
+        } else if (answer.line.nCount == 0 && !answer.bStopped && CountMoves(game.position) == 0) {
             // The game is over only where the position says so, never
             // because a search came back without a line.
-            if (nEngineCommand != COMMAND_ABORT && nEngineMode != ENGINE_ANALYZING) AnnounceNoMove();
-        } else if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT && result.nRootMoves > 0) {
-            Move move = bestMove;
-            if (rootLine.nCount == 0) {
-                // Stopped before the first root move was searched: move at once.
-                move = FallbackMove();
-                score = 0;
-            } else if (score == -INFINITE_SCORE || score == INFINITE_SCORE) {
-                score = engine.nLastScore;
-            } else {
-                engine.nLastScore = score;
-            }
-            if (rootLine.nCount > 0) PrintThinkingLine(MakeReport(score, BOUND_EXACT), 1);
-            if (PlayMove(move, false)) {
-                played = true;
-                AnnounceResult(score);
+            if (!answer.bAborted && nEngineMode != ENGINE_ANALYZING) AnnounceNoMove();
+        } else if (nEngineMode == ENGINE_THINKING && answer.bMove) {
+            // A move made before the first root move was searched has no line to show.
+            if (answer.line.nCount > 0) PrintThinkingLine(answer.report, 1);
+            if (PlayMove(answer.move, false)) {
+                played = &answer;
+                AnnounceResult(answer.nScore);
             }
         }
     }
@@ -258,7 +225,7 @@ static int TakeTurn() {
              nEngineCommand.load());
     if (limits.bPonder && !StrengthLimited() && !engine.bBookMovePlayed && nEngineMode != ENGINE_PONDERING && nEngineMode != ENGINE_ANALYZING &&
         engine.nEngineSide != NO_SIDE && played)
-        PreparePondering();
+        PreparePondering(*played);
     if (nEngineCommand == COMMAND_PONDER && engine.bCommandPending) {
         // A command waits: it runs with the real position, after the hold.
         TakeBackPonderMove();

@@ -58,6 +58,7 @@ void StartIdle() {
     inputHook = HandleWaitingCommand;
     reportHook = ReportSearch;
     rootMoveHook = ReportCurrentMove;
+    waitHook = WaitAfterSearch;
 }
 
 void StartEngine() {

@@ -1,5 +1,6 @@
 #include "engine/uci.h"
 
+#include <cassert>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/level.h"
-#include "search/lines.h"
 #include "search/search.h"
 
 const int MAX_MOVE_OVERHEAD = 5000;
@@ -447,25 +447,19 @@ void PrintCurrentMove(const Move& move, int number) {
     fflush(stdout);
 }
 
-void SendBestMove(int score, int rootMoves) {
-    if (rootMoves == 0) {
+void SendBestMove(const SearchAnswer& answer) {
+    // UCI ends a search by stop only: the move stands whatever ended it.
+    assert(!answer.bAborted);
+    if (!answer.bMove) {
         printf("bestmove 0000\n");
         WriteLog("< bestmove 0000\n");
         return;
     }
-    const PvLine& line = mainThread.rootLine;
     char szBest[16], szPonder[16];
-    if (line.nCount > 0) {
-        if (score == -INFINITE_SCORE || score == INFINITE_SCORE) score = engine.nLastScore;
-        else engine.nLastScore = score;
-        if (nSearchLines > 1)
-            ReportLines();
-        else
-            PrintUciInfo(MakeReport(score, BOUND_EXACT));
-    }
-    UciMoveText(szBest, line.nCount > 0 ? line.moves[0] : FallbackMove());
-    if (line.nCount >= 2)
-        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, line.moves[1]));
+    for (int k = 0; k < answer.nReports; k++) PrintUciInfo(answer.reports[k]);
+    UciMoveText(szBest, answer.move);
+    if (answer.bPonderMove)
+        printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, answer.ponderMove));
     else
         printf("bestmove %s\n", szBest);
     WriteLog("< bestmove %s\n", szBest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/deepening.h"
 #include "search/search.h"
 
 // Handles the UCI command in szLine whose first word is szCommand. Words the
@@ -23,6 +24,6 @@ void PrintUciInfo(const SearchReport& report);
 // The root move the search starts on, once the search has run a second.
 void PrintCurrentMove(const Move& move, int number);
 
-// The end of a search under UCI: the last line, how full the table is, and
-// the best move with the reply the line expects.
-void SendBestMove(int score, int rootMoves);
+// The end of a search under UCI, from its answer: the last line, or lines,
+// and the best move with the reply the line expects.
+void SendBestMove(const SearchAnswer& answer);

@@ -55,11 +55,11 @@ uint64_t RunBench(int depth, void (*onPosition)(int index, const char* szFen, in
         limits.nPollMask = -1;  // the count never meets it: nothing is read from input
         nEngineMode = ENGINE_THINKING;
         nEngineCommand = COMMAND_NONE;
-        const SearchResult result = Think(game, 1);
+        const SearchAnswer& answer = Think(game, 1);
         const uint64_t nodes = TotalNodes();
         total += nodes;
         index++;
-        if (onPosition) onPosition(index, szFen, result.nScore, nodes);
+        if (onPosition) onPosition(index, szFen, answer.nScore, nodes);
     }
 
     nEngineMode = ENGINE_IDLE;

@@ -86,7 +86,84 @@ SearchResult Deepen(int rootMoves, int allDepths) {
     return result;
 }
 
-SearchResult Think(const Game& game, int allDepths) {
+SearchAnswer searchAnswer;
+
+// The score of the last answer that had one: it stands in for a score a
+// search came back without.
+static int nLastScore;
+
+// The move the engine expects in reply, from the line of the move: its
+// second move, or the saved line's when that line begins with the same move.
+static bool ChoosePonderMove(const PvLine& rootLine, const PvLine& savedLine, Move& ponderMove) {
+    if (rootLine.nCount >= 2) {
+        ponderMove = rootLine.moves[1];
+        return true;
+    }
+    if (savedLine.nCount <= 1) return false;
+    if (rootLine.nCount == 1 && savedLine.moves[0].from == rootLine.moves[0].from &&
+        savedLine.moves[0].to == rootLine.moves[0].to) {
+        ponderMove = savedLine.moves[1];
+        return true;
+    }
+    return false;
+}
+
+// The first legal move in the order the search would try it, of those the
+// root moves allow: what the engine plays when it must move before any root
+// move has been searched.
+static Move FallbackMove() {
+    Move list[MAX_MOVES];
+    const uint16_t count = AllowedRootMoves(searchRoot.position, list);
+    PickBest(list, 0, count);
+    return list[0];
+}
+
+const SearchAnswer& MakeAnswer(const SearchResult& result) {
+    SearchAnswer& answer = searchAnswer;
+    const PvLine& rootLine = mainThread.rootLine;
+    answer.bMove = answer.bPonderMove = 0;
+    answer.move = answer.ponderMove = Move{};
+    answer.nScore = result.nScore;
+    answer.nRootMoves = result.nRootMoves;
+    answer.nEnd = result.nEnd;
+    answer.bStopped = StopPending();
+    answer.bAborted = AbortPending();
+    answer.line.nCount = 0;
+    answer.report = SearchReport{};
+    answer.report.line = &answer.line;
+    answer.nReports = 0;
+    if (answer.bAborted) return answer;
+
+    if (rootLine.nCount == 0) {
+        // Stopped before the first root move was searched: a move at once.
+        if (answer.nRootMoves > 0) {
+            answer.bMove = 1;
+            answer.move = FallbackMove();
+            answer.nScore = 0;
+        }
+        return answer;
+    }
+    if (answer.nScore == -INFINITE_SCORE || answer.nScore == INFINITE_SCORE)
+        answer.nScore = nLastScore;
+    else
+        nLastScore = answer.nScore;
+    answer.bMove = 1;
+    answer.move = rootLine.moves[0];
+    answer.bPonderMove = ChoosePonderMove(rootLine, mainThread.savedLine, answer.ponderMove);
+    CopyLine(answer.line, rootLine);
+    answer.report = MakeReport(answer.nScore, BOUND_EXACT);
+    answer.report.line = &answer.line;
+    // Several lines are shown each at its own depth, as the iterations showed them.
+    if (nSearchLines > 1) {
+        answer.nReports = CopyLineReports(answer.reports, answer.lines);
+    } else {
+        answer.reports[0] = answer.report;
+        answer.nReports = 1;
+    }
+    return answer;
+}
+
+const SearchAnswer& Think(const Game& game, int allDepths) {
     StartSearch(game);
     Move list[MAX_MOVES];
     uint16_t all;
@@ -104,9 +181,13 @@ SearchResult Think(const Game& game, int allDepths) {
     const int wanted = nMultiPv > nLevelLines ? nMultiPv : nLevelLines;
     nSearchLines = wanted < count ? wanted : count > 0 ? count : 1;
     if (syzygyRoot.bActive) WriteLog("root in the Syzygy tables: %u of %u moves keep its outcome\n", count, allowed);
-    if (bLevelSearch && nEngineMode == ENGINE_PONDERING && !WaitForPonderHit()) return {0, count, END_COMMAND};
-    const SearchResult result = Deepen(count, allDepths);
-    const uint64_t hits = TotalTbHits();
-    if (hits) WriteLog("tablebase hits: %" PRIu64 "\n", hits);
-    return result;
+    SearchResult result = {0, count, END_COMMAND};
+    if (!bLevelSearch || nEngineMode != ENGINE_PONDERING || WaitForPonderHit()) {
+        result = Deepen(count, allDepths);
+        const uint64_t hits = TotalTbHits();
+        if (hits) WriteLog("tablebase hits: %" PRIu64 "\n", hits);
+    }
+    result.nScore = EndLevelSearch(result.nScore);
+    if (waitHook) waitHook(result.nEnd);
+    return MakeAnswer(result);
 }

@@ -72,7 +72,6 @@ int SearchLines(SearchThread& t, int depth) {
             }
     }
     LoadLine(t, lines[0]);
-    if (t.rootLine.nCount > 0) bestMove = t.rootLine.moves[0];
     if (n == nSearchLines) ReportLines();
     return t.nLastIterationScore;
 }
@@ -111,21 +110,34 @@ void PreferLine(int k) {
     lines[0] = lines[shown[k]];
     lines[shown[k]] = swap;
     LoadLine(mainThread, lines[0]);
-    bestMove = mainThread.rootLine.moves[0];
+}
+
+// The report of line k + 1 of those shown, which lies at place in lines.
+static SearchReport LineReport(int place, int k) {
+    const LineState& line = lines[place];
+    SearchReport report = MakeReport(line.nLastIterationScore, BOUND_EXACT);
+    report.nDepth = line.nDepth;
+    report.nSelDepth = line.nSelDepth;
+    report.nLine = k + 1;
+    report.line = &line.rootLine;
+    ShowTablebaseScore(report);
+    return report;
 }
 
 void ReportLines() {
     if (!reportHook) return;
     int shown[MAX_LINES];
     const int count = FinishedLines(shown);
+    for (int k = 0; k < count; k++) reportHook(LineReport(shown[k], k));
+}
+
+int CopyLineReports(SearchReport reports[MAX_LINES], PvLine copies[MAX_LINES]) {
+    int shown[MAX_LINES];
+    const int count = FinishedLines(shown);
     for (int k = 0; k < count; k++) {
-        const LineState& line = lines[shown[k]];
-        SearchReport report = MakeReport(line.nLastIterationScore, BOUND_EXACT);
-        report.nDepth = line.nDepth;
-        report.nSelDepth = line.nSelDepth;
-        report.nLine = k + 1;
-        report.line = &line.rootLine;
-        ShowTablebaseScore(report);
-        reportHook(report);
+        reports[k] = LineReport(shown[k], k);
+        CopyLine(copies[k], lines[shown[k]].rootLine);
+        reports[k].line = &copies[k];
     }
+    return count;
 }

@@ -21,10 +21,14 @@ int SearchLines(SearchThread& t, int depth);
 int LineScores(int scores[MAX_LINES]);
 
 // Makes line k of those LineScores counts the first: the main thread's root
-// state and the best move are then its own.
+// state, and so the move played, are then its own.
 void PreferLine(int k);
 
 // Reports every line (the best from the main thread's root state), each at
 // the depth it was last completed; a line whose first move an earlier one
 // has taken meanwhile (a stop in the middle of an iteration) is left out.
 void ReportLines();
+
+// The reports ReportLines makes, kept: each with a copy of its line in
+// copies, to which it points. Returns their count.
+int CopyLineReports(SearchReport reports[MAX_LINES], PvLine copies[MAX_LINES]);

@@ -11,8 +11,6 @@ const int ASPIRATION_WINDOW = 40;
 const int ASPIRATION_WIDENING = 110;
 const int FAIL_HIGH_TROUBLE = 300;   // a fail high below this still counts as a root in trouble
 
-Move bestMove;
-
 void NewSearch(SearchThread& t) {
     t.nLastIterationScore = NO_SCORE;
     t.savedLine.nCount = 0;
@@ -79,12 +77,10 @@ int SearchRoot(SearchThread& t, int depth) {
 
     if (t.rootLine.nCount == 0 || score == -INFINITE_SCORE || score == INFINITE_SCORE) {
         // Nothing finished in this iteration: fall back on the last result,
-        // and on no move at all when there is none.
-        if (t.nIndex == 0 && firstLine) bestMove = t.savedLine.nCount > 0 ? t.savedLine.moves[0] : Move{};
+        // and on no line at all when there is none.
         CopyLine(t.rootLine, t.savedLine);
         return t.nLastIterationScore;
     }
-    if (t.nIndex == 0 && firstLine) bestMove = t.rootLine.moves[0];
     t.nLastIterationScore = score;
     CopyLine(t.savedLine, t.rootLine);
     return score;

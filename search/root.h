@@ -8,8 +8,8 @@ void NewSearch(SearchThread& t);
 
 // One iteration of the thread at the root inside an aspiration window around
 // the last score; returns the iteration's score, or the last good result's
-// when the iteration found none. For the main thread, bestMove is the first
-// move of the line kept; it is cleared when no line exists at all.
+// when the iteration found none, whose line rootLine then holds again (none
+// when there is no result at all).
 int SearchRoot(SearchThread& t, int depth);
 
 // Called by the search whenever a root move becomes best: keeps the marks the

@@ -157,7 +157,6 @@ extern TableSlot* transTable;        // nHashEntries slots
 extern SearchLimits limits;          // the limits of the next or current search
 extern Game searchRoot;              // the game the current search starts from, a copy
 extern SearchThread mainThread;
-extern Move bestMove;                // root move chosen by the main thread's search
 extern int nThreads;                 // threads that search, the main one included; from the next search on
 extern std::atomic<int> bHelpersStop;  // the helpers are to end: the main thread's search has ended
 extern int nMultiPv;                 // lines the front end wants, 1 to MAX_LINES; from the next search on
@@ -177,6 +176,12 @@ extern void (*reportHook)(const SearchReport& report);
 // Called on the main thread when it starts the search of a root move, the
 // first being number 1; may be null.
 extern void (*rootMoveHook)(const Move& move, int number);
+
+// Called on the main thread once the deepening has ended (end: END_*),
+// before the search hands up its answer: the front end holds a search that
+// ended by itself but not for it, as a pondering one or an analysis with
+// nothing left to search, until a command ends it. May be null.
+extern void (*waitHook)(int end);
 
 // Copies the moves a line holds, not the whole record.
 inline void CopyLine(PvLine& to, const PvLine& from) {

@@ -16,6 +16,7 @@ int nThreads = 1;
 void (*inputHook)();
 void (*reportHook)(const SearchReport& report);
 void (*rootMoveHook)(const Move& move, int number);
+void (*waitHook)(int end);
 int nMultiPv = 1;
 int nSearchLines = 1;
 int bSharedSearch;

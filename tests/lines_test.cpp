@@ -104,7 +104,7 @@ TEST_F(LinesTest, SeveralLinesBestFirst) {
             ExpectLegalLine(lines[i].moves);
         }
         EXPECT_EQ((int)firstMoves.size(), c.nLines);
-        EXPECT_EQ(MoveText(bestMove), lines[0].moves[0]);
+        EXPECT_EQ(MoveText(searchAnswer.move), lines[0].moves[0]);
         EXPECT_EQ(MoveText(mainThread.rootLine.moves[0]), lines[0].moves[0]);
     }
     // The queen's capture is best by far, and the second line knows it.
@@ -120,7 +120,7 @@ TEST_F(LinesTest, NoMoreLinesThanMoves) {
     ASSERT_EQ(LastLines().size(), 1u);
     EXPECT_EQ(LastLines()[0].nLine, 0);
     EXPECT_EQ(nSearchLines, 1);
-    EXPECT_EQ(MoveText(bestMove), "h1g2");
+    EXPECT_EQ(MoveText(searchAnswer.move), "h1g2");
 }
 
 // The root moves a front end allows: the move played and every line start
@@ -150,7 +150,7 @@ TEST_F(LinesTest, OnlyTheAllowedRootMoves) {
         }
         Iterate(5);
         const std::set<std::string> allowed(c.allowed.begin(), c.allowed.end());
-        EXPECT_EQ(allowed.count(MoveText(bestMove)), 1u) << MoveText(bestMove);
+        EXPECT_EQ(allowed.count(MoveText(searchAnswer.move)), 1u) << MoveText(searchAnswer.move);
         ASSERT_FALSE(shown.empty());
         for (const Shown& s : shown) {
             ASSERT_FALSE(s.moves.empty());
@@ -172,7 +172,7 @@ TEST_F(LinesTest, OnlyTheAllowedRootMoves) {
     rootMoves.nCount = 1;
     rootMoves.moves[0] = elsewhere;
     Iterate(3);
-    EXPECT_TRUE(FindMove(game.position, MoveText(bestMove).c_str(), elsewhere));
+    EXPECT_TRUE(FindMove(game.position, MoveText(searchAnswer.move).c_str(), elsewhere));
 }
 
 // One line searches exactly as before the front end could ask for more:
@@ -182,7 +182,7 @@ TEST_F(LinesTest, OneLineAfterSeveralIsTheSameSearch) {
     StartGame(MIDDLE_GAME);
     ClearHashTables(1);
     Iterate(6);
-    const std::string move = MoveText(bestMove);
+    const std::string move = MoveText(searchAnswer.move);
     const uint64_t nodes = mainThread.nNodes;
 
     nMultiPv = 4;
@@ -193,7 +193,7 @@ TEST_F(LinesTest, OneLineAfterSeveralIsTheSameSearch) {
     StartGame(MIDDLE_GAME);
     ClearHashTables(1);
     Iterate(6);
-    EXPECT_EQ(MoveText(bestMove), move);
+    EXPECT_EQ(MoveText(searchAnswer.move), move);
     EXPECT_EQ(mainThread.nNodes, nodes);
     for (const Shown& s : shown) EXPECT_LE(s.nLine, 1);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/movegen.h"
 #include "egtb/egtb.h"
 #include "core/platform.h"
 #include "eval/eval.h"
@@ -142,7 +143,7 @@ TEST_F(SearchRulesTest, AspirationWindowsWidenThenOpen) {
         const RootReport& last = attempts.back().back();
         EXPECT_EQ(score, last.nScore);
         EXPECT_EQ(mainThread.nLastIterationScore, last.nScore);
-        EXPECT_EQ(MoveText(bestMove), last.move);
+        EXPECT_EQ(MoveText(mainThread.savedLine.moves[0]), last.move);
         EXPECT_EQ(MoveText(mainThread.rootLine.moves[0]), last.move);
     }
 }
@@ -177,7 +178,7 @@ TEST_F(SearchRulesTest, RepetitionIsADrawFromTheFirstPly) {
         EXPECT_EQ(IllegalMoveIn(game.position, mainThread.rootLine), "");
         if (c.szDraw) {
             EXPECT_EQ(score, 0);
-            EXPECT_EQ(MoveText(bestMove), c.szDraw);
+            EXPECT_EQ(MoveText(searchAnswer.move), c.szDraw);
         } else {
             EXPECT_GT(score, 500);  // the queen, not a draw
         }
@@ -483,13 +484,25 @@ TEST_F(SearchRulesTest, StoppedSearchKeepsItsInvariants) {
             EXPECT_EQ(mainThread.nPathLength, (int)game.nGameMove);
             EXPECT_EQ(mainThread.nExtensions, 0);
             EXPECT_EQ(IllegalMoveIn(game.position, mainThread.rootLine), "");
+            // what the search hands up from there
+            const int count = CountMoves(game.position);
+            const SearchAnswer& answer = MakeAnswer({score, count, END_COMMAND});
             if (mainThread.rootLine.nCount > 0) {
-                EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
+                EXPECT_TRUE(answer.bMove);
+                EXPECT_EQ(MoveText(answer.move), MoveText(mainThread.rootLine.moves[0]));
                 EXPECT_EQ(score, mainThread.nLastIterationScore);
             } else if (nEngineCommand == COMMAND_STOP) {
-                // stopped before any root move of any iteration
+                // stopped before any root move of any iteration: no line,
+                // and a legal move at once
                 EXPECT_EQ(last, NO_SCORE);
-                EXPECT_EQ(bestMove.from | bestMove.to, 0);
+                EXPECT_EQ(answer.line.nCount, 0);
+                EXPECT_EQ(answer.bMove, count > 0);
+                if (count > 0) {
+                    PvLine played{};
+                    played.nCount = 1;
+                    played.moves[0] = answer.move;
+                    EXPECT_EQ(IllegalMoveIn(game.position, played), "");
+                }
             }
             nEngineCommand = COMMAND_NONE;
         }

@@ -54,7 +54,7 @@ TEST_F(SearchTest, FindsMates) {
         SCOPED_TRACE(c.szFen);
         EXPECT_EQ(SearchFen(c.szFen, c.nDepth), c.nScore);
         if (c.szBest) {
-            EXPECT_EQ(MoveText(bestMove), c.szBest);
+            EXPECT_EQ(MoveText(searchAnswer.move), c.szBest);
         }
     }
 }
@@ -62,7 +62,7 @@ TEST_F(SearchTest, FindsMates) {
 TEST_F(SearchTest, RootLineAndResultAgree) {
     int score = SearchFen(START_FEN, 5);
     EXPECT_GT(mainThread.rootLine.nCount, 0);
-    EXPECT_EQ(MoveText(bestMove), MoveText(mainThread.rootLine.moves[0]));
+    EXPECT_EQ(MoveText(searchAnswer.move), MoveText(mainThread.rootLine.moves[0]));
     EXPECT_EQ(mainThread.nLastIterationScore, score);
     // every move of the line is legal where it stands
     Position pos = game.position;

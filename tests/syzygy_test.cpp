@@ -167,10 +167,10 @@ TEST_F(SyzygySearch, TheRootKeepsTheOutcome) {
         Iterate(6);
         const int score = last.nScore;
         int outcome, dtz;
-        AfterMove(bestMove, outcome, dtz);
-        EXPECT_EQ(outcome, c.nOutcome) << c.szFen << " " << MoveText(bestMove);
+        AfterMove(searchAnswer.move, outcome, dtz);
+        EXPECT_EQ(outcome, c.nOutcome) << c.szFen << " " << MoveText(searchAnswer.move);
         if (c.nOutcome == TB_WIN_OUTCOME) {
-            EXPECT_LT(dtz, rootDtz) << c.szFen << " " << MoveText(bestMove);
+            EXPECT_LT(dtz, rootDtz) << c.szFen << " " << MoveText(searchAnswer.move);
             EXPECT_GE(score, TB_WIN_BOUND) << c.szFen;
         } else {
             EXPECT_EQ(score, 0) << c.szFen;
@@ -203,8 +203,8 @@ TEST_F(SyzygySearch, TheFiftyMoveRuleDecidesCursedWinsAndBlessedLosses) {
         EXPECT_GE(last.nScore, c.nLow) << c.szFen << " rule " << c.bRule;
         EXPECT_LE(last.nScore, c.nHigh) << c.szFen << " rule " << c.bRule;
         int outcome, dtz;
-        AfterMove(bestMove, outcome, dtz);
-        EXPECT_EQ(outcome, c.nKept) << c.szFen << " " << MoveText(bestMove);
+        AfterMove(searchAnswer.move, outcome, dtz);
+        EXPECT_EQ(outcome, c.nKept) << c.szFen << " " << MoveText(searchAnswer.move);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(SyzygySearch, TheFiftyMoveRuleDecidesCursedWinsAndBlessedLosses) {
 // win in the tables and scores it beyond every evaluation, below every mate.
 TEST_F(SyzygySearch, TheSearchScoresTablebaseWins) {
     const int score = SearchFen("4k3/8/8/8/3r4/8/3Q4/R3K3 w - - 0 1", 4);
-    EXPECT_EQ(MoveText(bestMove), "d2d4");
+    EXPECT_EQ(MoveText(searchAnswer.move), "d2d4");
     EXPECT_GT(score, TB_WIN_BOUND);
     EXPECT_LT(score, MATE_BOUND);
     EXPECT_GT(TotalTbHits(), 0u);
@@ -291,9 +291,9 @@ TEST_F(SyzygySearch, BadPathsAndDamagedFilesAreRefused) {
     Iterate(4);
     EXPECT_TRUE(syzygyRoot.bActive);
     Position after = game.position;
-    Move move = bestMove;
+    Move move = searchAnswer.move;
     MakeMove(move, after);
-    EXPECT_NE(after.pieces, 2) << MoveText(bestMove);
+    EXPECT_NE(after.pieces, 2) << MoveText(searchAnswer.move);
 
     StartSyzygy(SHARED_TABLES);
 }

@@ -63,7 +63,7 @@ TEST_F(ThreadsSearch, SameForcedAnswersAsOneThread) {
                 EXPECT_EQ(score, c.nScore);
             }
             if (c.szBest) {
-                EXPECT_EQ(MoveText(bestMove), c.szBest);
+                EXPECT_EQ(MoveText(searchAnswer.move), c.szBest);
             }
             EXPECT_FALSE(HelpersRunning());
         }
@@ -105,10 +105,10 @@ TEST_F(ThreadsSearch, HelpersProbeTheSyzygyTables) {
         InitSyzygy(nullptr);  // every file closed again, so that the threads open them
         nThreads = threads;
         EXPECT_GT(SearchFen("4k3/8/8/8/3r4/8/3Q4/R3K3 w - - 0 1", 7), TB_WIN_BOUND);
-        EXPECT_EQ(MoveText(bestMove), "d2d4");
+        EXPECT_EQ(MoveText(searchAnswer.move), "d2d4");
         EXPECT_GT(TotalTbHits(), 0u);
         SearchFen("7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1", 7);
-        EXPECT_EQ(MoveText(bestMove), "h8g8");
+        EXPECT_EQ(MoveText(searchAnswer.move), "h8g8");
         EXPECT_FALSE(HelpersRunning());
     }
     CloseSyzygy();

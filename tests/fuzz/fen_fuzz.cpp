@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSearch();
     for (mainThread.nIterationDepth = 1; mainThread.nIterationDepth <= 3 && nEngineCommand == COMMAND_NONE; mainThread.nIterationDepth++)
         SearchRoot(mainThread, mainThread.nIterationDepth);
-    if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(searchRoot.position, bestMove));
+    if (mainThread.rootLine.nCount > 0) CHECK(IsLegal(searchRoot.position, mainThread.rootLine.moves[0]));
     nEngineMode = ENGINE_IDLE;
     return 0;
 }
