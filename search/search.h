@@ -140,7 +140,7 @@ struct SearchReport {
     uint64_t nNodes;                 // of all threads
     uint64_t nTbHits;                // of all threads
     uint32_t nElapsed;               // ms since the search started, pondering included
-    const PvLine* line;              // the main thread's rootLine
+    const PvLine* line;              // the main thread's rootLine, another of several lines, or the answer's copy
 };
 
 const int MAX_THREADS = 64;
