@@ -40,6 +40,7 @@ void HandleCommand() {
 static void HandleEndOfInput() {
     if (bUci && nEngineMode != ENGINE_IDLE) {
         if (!SearchEnded()) nEngineCommand = COMMAND_STOP;
+        engine.bRestartAnalysis = 0;
         return;
     }
     WriteLog("end of input\n");
@@ -69,11 +70,6 @@ void ReportCurrentMove(const Move& move, int number) {
     if (bUci) PrintCurrentMove(move, number);
 }
 
-int ClampedNumber(const char* szValue, int low, int high) {
-    const int value = atoi(szValue);
-    return value < low ? low : value > high ? high : value;
-}
-
 bool AppendText(char* szText, size_t size, const char* szMore) {
     const size_t used = strlen(szText), more = strlen(szMore);
     if (used + more >= size) return false;
@@ -84,6 +80,8 @@ bool AppendText(char* szText, size_t size, const char* szMore) {
 void StopSearch(int command) {
     if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
     nEngineCommand = command;
+    // Stopped for good: an analysis that was to start again does not.
+    engine.bRestartAnalysis = 0;
 }
 
 int DeferToLoop(int command) {

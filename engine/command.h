@@ -26,9 +26,6 @@ void HandleWaitingCommand();
 // Room of a thinking line or an info line, its line end included.
 const int REPORT_TEXT_SIZE = 512;
 
-// The number a protocol's option value gives, brought into low to high.
-int ClampedNumber(const char* szValue, int low, int high);
-
 // Appends to a text of size bytes what fits of szMore; false when it did not fit.
 bool AppendText(char* szText, size_t size, const char* szMore);
 

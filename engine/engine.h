@@ -18,13 +18,13 @@ struct EngineControl {
     Move ponderMove;           // expected reply the engine ponders on
     int bPonderMoveOnBoard;    // ponderMove is made on the game position and recorded
     int nResignCount;          // consecutive moves scored at or below -nResign
-    int nPendingHashMb;        // a memory command's size, for when no search runs; 0: none
+    int bRestartAnalysis;      // the analysis was stopped to start again with a new setting: no bestmove
     int nHeldPongs;            // pings that came while the engine thought on its move
     char heldPongs[MAX_HELD_PONGS][16];  // their numbers, answered after the move
 };
 
-// What Vardeno.ini sets for the engine's own part (the other layers keep
-// theirs: bLog, nHashEntries, nThreads, the tablebases').
+// The settings of the engine's own part (the other layers keep theirs:
+// bLog, nHashEntries, nThreads, the tablebases'), rows of the settings table.
 struct EngineSettings {
     int bKibitz;               // kibitz lines
     int nResign;               // resign at or below minus this many centipawns, from 500 on
@@ -32,6 +32,7 @@ struct EngineSettings {
     int bMoverScores;          // xboard analysis shows the side to move's score, not White's
     int bProtocolMates;        // xboard thinking lines write a mate in n as 100000 + n, mated as -100000 - n
     int bOwnBook;              // the engine's own book may answer (a GUI's book option), 1 by default
+    int nMoveOverhead;         // UCI: ms of the clock kept back for the GUI and the pipes
 };
 
 extern Game game;              // the game the engine plays

@@ -13,6 +13,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/settings.h"
 #include "engine/uci.h"
 #include "engine/xboard.h"
 #include "engine/xboard_analysis.h"
@@ -168,13 +169,9 @@ static bool PlayBookMove() {
     return true;
 }
 
-// The search of the engine's move, or of the analysis: a memory command's
-// table first, then the search of the game position; what it decided.
+// The search of the engine's move, or of the analysis, on the game
+// position; what it decided.
 static const SearchAnswer& SearchGame() {
-    if (engine.nPendingHashMb) {
-        ResizeHash(engine.nPendingHashMb);
-        engine.nPendingHashMb = 0;
-    }
     // The game position is what the search stands on: a pondering search
     // always finds its expected reply on it.
     assert(nEngineCommand != COMMAND_PONDER || engine.bPonderMoveOnBoard || bUci);
@@ -197,7 +194,9 @@ static int TakeTurn() {
         if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
 
         // after the search: play, or tell why nothing is played
-        if (bUci) {
+        if (bUci && engine.bRestartAnalysis) {
+            // Stopped only to start again with a new setting: no bestmove.
+        } else if (bUci) {
             // Every search of go ends with its best move; the front end
             // plays it and says what comes next.
             SendBestMove(answer);
@@ -216,6 +215,11 @@ static int TakeTurn() {
             }
         }
     }
+
+    // What came for the tables, the threads or the search while it ran is
+    // taken now, before anything else; an analysis stopped for it starts again.
+    ApplyHeldSettings();
+    engine.bRestartAnalysis = 0;
 
     // A ping that came during the search is answered after its move.
     if (!bUci) ReleasePongs();

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
-#include "board/castling.h"
 #include "board/fen.h"
 #include "board/notation.h"
 #include "core/log.h"
@@ -15,22 +13,18 @@
 #include "egtb/egtb.h"
 #include "egtb/syzygy.h"
 #include "engine/command.h"
-#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/settings.h"
 #include "search/clock.h"
 #include "search/hash.h"
-#include "search/level.h"
 #include "search/search.h"
 
-const int MAX_MOVE_OVERHEAD = 5000;
-const int DEFAULT_MOVE_OVERHEAD = 50;  // ms kept back for the GUI and the pipes
 // Polls often enough that isready and stop are answered at once, and a node
 // limit is kept to within this many nodes.
 const int UCI_POLL_MASK = 1023;
 
-static int nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
 static int bGameClock;        // this go plays a game move: it has a clock or a time per move
 static int bInfiniteGo;       // go infinite: the search runs until stop, after a ponderhit too
 
@@ -46,26 +40,21 @@ static char* NextWord(char** pRest) {
     return word;
 }
 
+// The settings table's UCI options, with the values in force as defaults.
 static void PrintOptions() {
-    printf("option name Hash type spin default %u min %d max %d\n", nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
-    printf("option name Threads type spin default %d min 1 max %d\n", nThreads, MAX_THREADS);
-    printf("option name Clear Hash type button\n");
-    printf("option name Ponder type check default %s\n", limits.bPonder ? "true" : "false");
-    printf("option name OwnBook type check default %s\n", settings.bOwnBook ? "true" : "false");
-    printf("option name EGTB Folder type string default %s\n", egtbFolder[0] ? egtbFolder : "<empty>");
-    printf("option name EGTB Compression type spin default %d min 0 max 9\n", nEgtbCompression);
-    printf("option name SyzygyPath type string default %s\n", syzygyPath[0] ? syzygyPath : "<empty>");
-    printf("option name SyzygyProbeDepth type spin default %d min 1 max %d\n", nSyzygyProbeDepth,
-           MAX_SYZYGY_PROBE_DEPTH);
-    printf("option name Syzygy50MoveRule type check default %s\n", bSyzygy50MoveRule ? "true" : "false");
-    printf("option name SyzygyProbeLimit type spin default %d min 0 max %d\n", nSyzygyProbeLimit, MAX_SYZYGY_MEN);
-    printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD);
-    printf("option name MultiPV type spin default %d min 1 max %d\n", nMultiPv, MAX_LINES);
-    printf("option name UCI_AnalyseMode type check default false\n");
-    printf("option name UCI_Chess960 type check default %s\n", bChess960 ? "true" : "false");
-    printf("option name UCI_LimitStrength type check default %s\n", bLimitStrength ? "true" : "false");
-    printf("option name UCI_Elo type spin default %d min %d max %d\n", nLevelElo, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
-    printf("option name LevelSeed type spin default %u min 0 max %d\n", nLevelSeed, INT32_MAX);
+    for (int i = 0; i < nSettings; i++) {
+        const Setting& s = settingTable[i];
+        if (!s.szUci) continue;
+        const int value = SettingValue(s);
+        if (s.nKind == SETTING_SPIN)
+            printf("option name %s type spin default %d min %d max %d\n", s.szUci, value, s.nLow, s.nHigh);
+        else if (s.nKind == SETTING_CHECK)
+            printf("option name %s type check default %s\n", s.szUci, value ? "true" : "false");
+        else if (s.nKind == SETTING_STRING)
+            printf("option name %s type string default %s\n", s.szUci, s.szText[0] ? s.szText : "<empty>");
+        else
+            printf("option name %s type button\n", s.szUci);
+    }
 }
 
 static void HandleUci() {
@@ -77,97 +66,9 @@ static void HandleUci() {
     fflush(stdout);
 }
 
-static int IsTrue(const char* szValue) { return strcasecmp(szValue, "true") == 0; }
-
-static void SetHash(const char* szValue) { ResizeHash(atoi(szValue)); }
-
-static void SetThreads(const char* szValue) { nThreads = ThreadCount(atoi(szValue)); }
-
-static void ClearHash(const char*) { ClearHashTables(1); }
-
-static void SetPonder(const char* szValue) { limits.bPonder = IsTrue(szValue); }
-
-static void SetOwnBook(const char* szValue) { settings.bOwnBook = IsTrue(szValue); }
-
-static void SetEgtbFolder(const char* szValue) {
-    snprintf(egtbFolder, sizeof egtbFolder, "%s", strcmp(szValue, "<empty>") == 0 ? "" : szValue);
-    RestartTablebases();
-}
-
-static void SetEgtbCompression(const char* szValue) {
-    nEgtbCompression = atoi(szValue);
-    RestartTablebases();
-}
-
-static void SetSyzygyPath(const char* szValue) {
-    snprintf(syzygyPath, sizeof syzygyPath, "%s", strcmp(szValue, "<empty>") == 0 ? "" : szValue);
-    RestartSyzygy();
-}
-
-static void SetSyzygyProbeDepth(const char* szValue) {
-    nSyzygyProbeDepth = ClampedNumber(szValue, 1, MAX_SYZYGY_PROBE_DEPTH);
-}
-
-static void SetSyzygy50MoveRule(const char* szValue) { bSyzygy50MoveRule = IsTrue(szValue); }
-
-static void SetSyzygyProbeLimit(const char* szValue) {
-    nSyzygyProbeLimit = ClampedNumber(szValue, 0, MAX_SYZYGY_MEN);
-    LimitSyzygyMen();
-}
-
-static void SetMoveOverhead(const char* szValue) { nMoveOverhead = ClampedNumber(szValue, 0, MAX_MOVE_OVERHEAD); }
-
-static void SetMultiPv(const char* szValue) { nMultiPv = ClampedNumber(szValue, 1, MAX_LINES); }
-
-// The engine analyses as it plays: nothing to change.
-static void SetAnalyseMode(const char*) {}
-
-// Chess960: castling from the position's own squares, written as the king
-// taking its rook.
-static void SetChess960(const char* szValue) {
-    bChess960 = IsTrue(szValue);
-    nCastlingText = bChess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_KING_STEP;
-}
-
-static void SetLimitStrength(const char* szValue) { bLimitStrength = IsTrue(szValue); }
-
-static void SetElo(const char* szValue) { nLevelElo = ClampedNumber(szValue, MIN_LEVEL_ELO, FULL_STRENGTH_ELO); }
-
-static void SetLevelSeed(const char* szValue) {
-    nLevelSeed = (uint32_t)ClampedNumber(szValue, 0, INT32_MAX);
-    SeedLevel();
-}
-
-struct UciOption {
-    const char* szName;  // matched without regard to case
-    void (*Set)(const char* szValue);
-};
-
-// The options that uci announces.
-static const UciOption uciOptions[] = {
-    {"Hash", SetHash},
-    {"Threads", SetThreads},
-    {"Clear Hash", ClearHash},
-    {"Ponder", SetPonder},
-    {"OwnBook", SetOwnBook},
-    {"EGTB Folder", SetEgtbFolder},
-    {"EGTB Compression", SetEgtbCompression},
-    {"SyzygyPath", SetSyzygyPath},
-    {"SyzygyProbeDepth", SetSyzygyProbeDepth},
-    {"Syzygy50MoveRule", SetSyzygy50MoveRule},
-    {"SyzygyProbeLimit", SetSyzygyProbeLimit},
-    {"Move Overhead", SetMoveOverhead},
-    {"MultiPV", SetMultiPv},
-    {"UCI_AnalyseMode", SetAnalyseMode},
-    {"UCI_Chess960", SetChess960},
-    {"UCI_LimitStrength", SetLimitStrength},
-    {"UCI_Elo", SetElo},
-    {"LevelSeed", SetLevelSeed},
-};
-
 // setoption name <name> [value <value>]: the name may hold blanks. A name
 // the engine does not know is answered, so that the user learns of it; the
-// others are set in silence, and not at all while a search runs.
+// others are set in silence, unless the value is none for the option.
 static void HandleSetoption() {
     char* szName = strstr(szLine, " name ");
     if (!szName) return;
@@ -185,20 +86,13 @@ static void HandleSetoption() {
     if (!*szName) return;
     const char* szText = szValue ? szValue : "";
 
-    const UciOption* option = nullptr;
-    for (const UciOption& known : uciOptions)
-        if (strcasecmp(szName, known.szName) == 0) option = &known;
+    const Setting* option = FindUciSetting(szName);
     if (!option) {
         printf("info string unknown option %s\n", szName);
         WriteLog("< option %s unknown\n", szName);
         return;
     }
-    if (nEngineMode != ENGINE_IDLE) {
-        printf("info string option %s not set while searching\n", szName);
-        WriteLog("< setoption %s refused while searching\n", szName);
-        return;
-    }
-    option->Set(szText);
+    SetFromFrontEnd(*option, option->szUci, szText);
     WriteLog("< Finished setoption %s = %s\n", szName, szText);
 }
 
@@ -311,14 +205,14 @@ static void HandleGo() {
         limits.nMaxDepth = MAX_PLY;
     }
     if (moveTime > 0) {
-        const long long planned = moveTime - nMoveOverhead;
+        const long long planned = moveTime - settings.nMoveOverhead;
         limits.nMoveTime = planned > 1 ? (planned < INT32_MAX ? (int)planned : INT32_MAX) : 1;
     }
     if (bClock) {
         const long long increment = increments[side];
         limits.nFischerInc = increment <= 0 ? 0 : increment < UINT32_MAX ? (uint32_t)increment : UINT32_MAX;
         limits.nLevelMoves = movesToGo > 0 && movesToGo < 100000 ? (game.nGameMove + 1) / 2 + (uint32_t)movesToGo : 0;
-        const long long left = times[side] - nMoveOverhead;
+        const long long left = times[side] - settings.nMoveOverhead;
         SetClock(left <= 0 ? 0 : left / 10 < INT32_MAX ? (int)(left / 10) : INT32_MAX, game.nGameMove);
     }
     // Without any limit the search runs until stop.
@@ -339,6 +233,7 @@ static void HandleGo() {
 
 static void HandleStop() {
     if (nEngineMode != ENGINE_IDLE) nEngineCommand = COMMAND_STOP;
+    engine.bRestartAnalysis = 0;  // an analysis stopped for a setting ends here
     WriteLog("< Finished stop\n");
 }
 
@@ -370,11 +265,7 @@ void HandleUciCommand() {
 
 int GoPlaysGameMove() { return bGameClock; }
 
-void SetUciDefaults() {
-    nMoveOverhead = DEFAULT_MOVE_OVERHEAD;
-    settings.bOwnBook = 1;
-    bGameClock = 0;
-}
+void SetUciDefaults() { bGameClock = 0; }
 
 // Appends to the info text what fits of it.
 static void Append(char* szText, const char* szMore) { AppendText(szText, REPORT_TEXT_SIZE, szMore); }

@@ -13,7 +13,7 @@ void HandleUciCommand();
 // half-moves are the loop's to check.
 int GoPlaysGameMove();
 
-// The options as a run starts with them.
+// No go has been seen yet, as a run starts.
 void SetUciDefaults();
 
 // The info line of a report: depth, score (cp, or mate in moves), a bound

@@ -377,8 +377,6 @@ static const CommandEntry commands[] = {
     {"hint", HandleHint},
     {"st", HandleSt},
     {"sd", HandleSd},
-    {"cores", HandleCores},
-    {"memory", HandleMemory},
     {"level", HandleLevel},
     {"time", HandleTime},
     {"undo", HandleUndo},
@@ -409,7 +407,6 @@ static const CommandEntry commands[] = {
     {"rating", HandleNotSupported},
     {"edit", HandleNotSupported},
     {"bk", HandleNotSupported},
-    {"egtpath", HandleEgtpath},
     {"setscore", HandleNotSupported},
     {"lift", HandleNotSupported},
     {"put", HandleNotSupported},
@@ -422,5 +419,7 @@ void HandleXboardCommand() {
             entry.Handle();
             return;
         }
+    // memory, cores and egtpath: the settings table's commands.
+    if (HandleSettingCommand()) return;
     HandleMove();
 }

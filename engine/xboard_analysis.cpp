@@ -1,20 +1,17 @@
 #include "engine/xboard_analysis.h"
 
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "core/log.h"
-#include "egtb/egtb.h"
 #include "egtb/syzygy.h"
 #include "engine/command.h"
-#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
-#include "search/hash.h"
-#include "search/level.h"
+#include "engine/settings.h"
 #include "search/search.h"
 
 // The root moves left by exclude and include, and the position they belong to.
@@ -105,44 +102,25 @@ void ChooseXboardRootMoves() {
         rootMoves.nCount = 0;
 }
 
-// The names a GUI shows in its engine dialog. The protocol allows blanks in
-// a name, but some front ends (python-chess) split the feature at blanks.
-const char OPTION_MULTI_PV[] = "MultiPV";
-const char OPTION_THREADS[] = "Threads";
-const char OPTION_HASH[] = "Hash";
-const char OPTION_CLEAR_HASH[] = "Clear_Hash";
-const char OPTION_BOOK[] = "Book";
-const char OPTION_EGTB_FOLDER[] = "EGTB_Folder";
-const char OPTION_EGTB_COMPRESSION[] = "EGTB_Compression";
-const char OPTION_MOVER_SCORES[] = "Side_To_Move_Scores";
-const char OPTION_PROTOCOL_MATES[] = "Mates_As_100000_Plus_Moves";
-const char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
-const char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
-const char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
-const char OPTION_LIMIT_STRENGTH[] = "UCI_LimitStrength";
-const char OPTION_ELO[] = "UCI_Elo";
-const char OPTION_LEVEL_SEED[] = "LevelSeed";
-
+// The settings table's options for a GUI's engine dialog, with the values in
+// force. The protocol allows blanks in a name, but some front ends
+// (python-chess) split the feature at blanks: the names hold none.
 void PrintOptionFeatures() {
-    printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_MULTI_PV, nMultiPv, MAX_LINES);
-    // Where the GUI sends cores and memory, they set threads and hash.
-    if (!settings.bSmpFeatures) {
-        printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_THREADS, nThreads, MAX_THREADS);
-        printf("feature option=\"%s -spin %u %d %d\"\n", OPTION_HASH, nHashEntries / 65536, MIN_HASH_MB, MAX_HASH_MB);
+    for (int i = 0; i < nSettings; i++) {
+        const Setting& s = settingTable[i];
+        if (!s.szXboard) continue;
+        // Where the GUI sends cores and memory, they set threads and hash.
+        if ((s.nFlags & SETTING_SMP_COMMAND) && settings.bSmpFeatures) continue;
+        const int value = SettingValue(s);
+        if (s.nKind == SETTING_SPIN)
+            printf("feature option=\"%s -spin %d %d %d\"\n", s.szXboard, value, s.nLow, s.nHigh);
+        else if (s.nKind == SETTING_CHECK)
+            printf("feature option=\"%s -check %d\"\n", s.szXboard, value);
+        else if (s.nKind == SETTING_STRING)
+            printf("feature option=\"%s -path %s\"\n", s.szXboard, s.szText);
+        else
+            printf("feature option=\"%s -button\"\n", s.szXboard);
     }
-    printf("feature option=\"%s -button\"\n", OPTION_CLEAR_HASH);
-    printf("feature option=\"%s -check %d\"\n", OPTION_BOOK, settings.bOwnBook);
-    printf("feature option=\"%s -path %s\"\n", OPTION_EGTB_FOLDER, egtbFolder);
-    printf("feature option=\"%s -spin %d 0 9\"\n", OPTION_EGTB_COMPRESSION, nEgtbCompression);
-    printf("feature option=\"%s -check %d\"\n", OPTION_MOVER_SCORES, settings.bMoverScores);
-    printf("feature option=\"%s -check %d\"\n", OPTION_PROTOCOL_MATES, settings.bProtocolMates);
-    printf("feature option=\"%s -spin %d 1 %d\"\n", OPTION_SYZYGY_PROBE_DEPTH, nSyzygyProbeDepth,
-           MAX_SYZYGY_PROBE_DEPTH);
-    printf("feature option=\"%s -check %d\"\n", OPTION_SYZYGY_50_MOVE_RULE, bSyzygy50MoveRule);
-    printf("feature option=\"%s -spin %d 0 %d\"\n", OPTION_SYZYGY_PROBE_LIMIT, nSyzygyProbeLimit, MAX_SYZYGY_MEN);
-    printf("feature option=\"%s -check %d\"\n", OPTION_LIMIT_STRENGTH, bLimitStrength);
-    printf("feature option=\"%s -spin %d %d %d\"\n", OPTION_ELO, nLevelElo, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
-    printf("feature option=\"%s -spin %u 0 %d\"\n", OPTION_LEVEL_SEED, nLevelSeed, INT32_MAX);
 }
 
 void HandleOption() {
@@ -157,93 +135,57 @@ void HandleOption() {
         *szEquals = 0;
         snprintf(szValue, sizeof szValue, "%s", szEquals + 1);
     }
-
-    // The tables and the tablebases change only while no search reads them.
-    // A running search keeps its table, which is resized before the next one.
-    const bool tablebases = strcmp(szName, OPTION_EGTB_FOLDER) == 0 || strcmp(szName, OPTION_EGTB_COMPRESSION) == 0;
-    if (tablebases && DeferToLoop(COMMAND_STOP)) return;
-
-    if (strcmp(szName, OPTION_MULTI_PV) == 0) {
-        // A GUI's more and fewer buttons: the analysis shows the new count at once.
-        const int lines = ClampedNumber(szValue, 1, MAX_LINES);
-        if (lines != nMultiPv && nEngineMode == ENGINE_ANALYZING) nEngineCommand = COMMAND_STOP;
-        nMultiPv = lines;
-    } else if (strcmp(szName, OPTION_THREADS) == 0) {
-        nThreads = ThreadCount(atoi(szValue));
-    } else if (strcmp(szName, OPTION_HASH) == 0) {
-        const int megabytes = ClampedNumber(szValue, MIN_HASH_MB, MAX_HASH_MB);
-        if (nEngineMode == ENGINE_IDLE)
-            ResizeHash(megabytes);
-        else
-            engine.nPendingHashMb = megabytes;
-    } else if (strcmp(szName, OPTION_CLEAR_HASH) == 0) {
-        ClearHashTables(1);
-    } else if (strcmp(szName, OPTION_BOOK) == 0) {
-        settings.bOwnBook = atoi(szValue) != 0;
-    } else if (strcmp(szName, OPTION_EGTB_FOLDER) == 0) {
-        snprintf(egtbFolder, sizeof egtbFolder, "%s", szValue);
-        RestartTablebases();
-    } else if (strcmp(szName, OPTION_EGTB_COMPRESSION) == 0) {
-        nEgtbCompression = ClampedNumber(szValue, 0, 9);
-        RestartTablebases();
-    } else if (strcmp(szName, OPTION_SYZYGY_PROBE_DEPTH) == 0) {
-        nSyzygyProbeDepth = ClampedNumber(szValue, 1, MAX_SYZYGY_PROBE_DEPTH);
-    } else if (strcmp(szName, OPTION_SYZYGY_50_MOVE_RULE) == 0) {
-        bSyzygy50MoveRule = atoi(szValue) != 0;
-    } else if (strcmp(szName, OPTION_SYZYGY_PROBE_LIMIT) == 0) {
-        nSyzygyProbeLimit = ClampedNumber(szValue, 0, MAX_SYZYGY_MEN);
-        LimitSyzygyMen();
-    } else if (strcmp(szName, OPTION_LIMIT_STRENGTH) == 0) {
-        bLimitStrength = atoi(szValue) != 0;
-    } else if (strcmp(szName, OPTION_ELO) == 0) {
-        nLevelElo = ClampedNumber(szValue, MIN_LEVEL_ELO, FULL_STRENGTH_ELO);
-    } else if (strcmp(szName, OPTION_LEVEL_SEED) == 0) {
-        nLevelSeed = (uint32_t)ClampedNumber(szValue, 0, INT32_MAX);
-        SeedLevel();
-    } else if (strcmp(szName, OPTION_MOVER_SCORES) == 0) {
-        settings.bMoverScores = atoi(szValue) != 0;
-    } else if (strcmp(szName, OPTION_PROTOCOL_MATES) == 0) {
-        settings.bProtocolMates = atoi(szValue) != 0;
-    } else {
+    const Setting* setting = FindXboardOption(szName);
+    if (!setting) {
         printf("Error (unknown option): %s\n", szName);
         WriteLog("< option %s unknown\n", szName);
         return;
     }
+    SetFromFrontEnd(*setting, szName, szValue);
     WriteLog("< Finished option %s=%s\n", szName, szValue);
 }
 
-void HandleEgtpath() {
-    // egtpath KIND PATH: the path is the rest of the line, blanks and all.
-    char szKind[32] = "", szPath[SYZYGY_PATH_SIZE] = "";
+bool HandleSettingCommand() {
+    // The word after the command: the kind of tablebase for egtpath.
     const char* p = strstr(szLine, szCommand) + strlen(szCommand);
     while (*p == ' ' || *p == '\t') p++;
+    char szFirst[32];
     size_t length = strcspn(p, " \t\r\n");
-    snprintf(szKind, sizeof szKind, "%.*s", (int)length, p);
+    snprintf(szFirst, sizeof szFirst, "%.*s", (int)length, p);
+    bool known;
+    const Setting* setting = FindXboardCommand(szCommand, szFirst, known);
+    if (!known) return false;
+    if (!setting) {
+        // A command of several settings whose first word names none of them: egtpath's.
+        printf("Error (unknown tablebase kind): %s\n", szFirst);
+        WriteLog("< %s %s unknown\n", szCommand, szFirst);
+        return true;
+    }
+
+    char szValue[SYZYGY_PATH_SIZE];
+    if (setting->nKind != SETTING_STRING) {
+        // memory n, cores n: the number after the command.
+        snprintf(szValue, sizeof szValue, "%s", p);
+        szValue[strcspn(szValue, "\r\n")] = 0;
+        SetFromFrontEnd(*setting, szCommand, szValue);
+        WriteLog("< Finished %s %s\n", szCommand, szValue);
+        PrintPrompt();
+        return true;
+    }
+    // egtpath KIND PATH: the path is the rest of the line, blanks and all, but
+    // for those at its end.
     p += length;
     while (*p == ' ' || *p == '\t') p++;
-    snprintf(szPath, sizeof szPath, "%s", p);
-    length = strcspn(szPath, "\r\n");
-    while (length > 0 && (szPath[length - 1] == ' ' || szPath[length - 1] == '\t')) length--;
-    szPath[length] = 0;
-
-    const bool syzygy = strcmp(szKind, "syzygy") == 0;
-    if (!syzygy && strcmp(szKind, "gaviota") != 0) {
-        printf("Error (unknown tablebase kind): %s\n", szKind);
-        WriteLog("< egtpath %s unknown\n", szKind);
-        return;
+    snprintf(szValue, sizeof szValue, "%s", p);
+    length = strcspn(szValue, "\r\n");
+    while (length > 0 && (szValue[length - 1] == ' ' || szValue[length - 1] == '\t')) length--;
+    szValue[length] = 0;
+    if (strlen(szValue) >= setting->nTextSize) {
+        printf("# %c%s folder too long, keeping %s\n", toupper((unsigned char)szFirst[0]), szFirst + 1,
+               setting->szText);
+        return true;
     }
-    // The helpers probe the tables: a search stops first, and an analysis
-    // starts again with the new ones.
-    if (DeferToLoop(COMMAND_STOP)) return;
-    if (syzygy) {
-        snprintf(syzygyPath, sizeof syzygyPath, "%s", szPath);
-        RestartSyzygy();
-    } else if (strlen(szPath) >= sizeof egtbFolder) {
-        printf("# Gaviota folder too long, keeping %s\n", egtbFolder);
-        return;
-    } else {
-        snprintf(egtbFolder, sizeof egtbFolder, "%s", szPath);
-        RestartTablebases();
-    }
-    WriteLog("< Finished egtpath %s %s\n", szKind, szPath);
+    SetFromFrontEnd(*setting, setting->szCommand, szValue);
+    WriteLog("< Finished %s %s\n", setting->szCommand, szValue);
+    return true;
 }

@@ -23,5 +23,7 @@ void PrintOptionFeatures();
 // option NAME=VALUE, or option NAME for a button.
 void HandleOption();
 
-// egtpath syzygy PATH, egtpath gaviota PATH: the tablebases start afresh there.
-void HandleEgtpath();
+// The xboard commands of the settings table: memory n, cores n, and egtpath
+// syzygy PATH or egtpath gaviota PATH, after which the tablebases start
+// afresh there. False when szCommand is none of them.
+bool HandleSettingCommand();

@@ -14,7 +14,6 @@
 #include "core/platform.h"
 #include "egtb/egtb.h"
 #include "engine/command.h"
-#include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/xboard.h"
@@ -130,29 +129,6 @@ void HandleTime() {
     // The target in force: under st its seconds.
     const int thinkTime = limits.bFixedTime ? (int)(limits.nFixedTime / 1000) : limits.nThinkTime;
     WriteLog("< Finished time -- nThinkTime = %d, nGameMove = %d\n", thinkTime, (int)game.nGameMove);
-}
-
-// cores n: the threads of the next search. A word that is no number changes nothing.
-void HandleCores() {
-    int count;
-    if (sscanf(szLine, "%*s %d", &count) == 1) nThreads = ThreadCount(count);
-    WriteLog("< Finished cores, %d threads\n", nThreads);
-    PrintPrompt();
-}
-
-// memory n: megabytes for the transposition table, sized as UCI's Hash. A
-// running search keeps its table; the new one comes before the next search.
-// No size, or none above 0, changes nothing.
-void HandleMemory() {
-    int megabytes;
-    if (sscanf(szLine, "%*s %d", &megabytes) == 1 && megabytes > 0) {
-        if (nEngineMode == ENGINE_IDLE)
-            ResizeHash(megabytes);
-        else
-            engine.nPendingHashMb = megabytes;
-    }
-    WriteLog("< Finished memory\n");
-    PrintPrompt();
 }
 
 static void SetPost(int post, const char* szDone) {

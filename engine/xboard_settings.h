@@ -19,10 +19,6 @@ void HandleTime();
 void StartAnalysisClock();
 void EndAnalysisClock();
 
-// Threads and memory of the next search.
-void HandleCores();
-void HandleMemory();
-
 void HandlePost();
 void HandleNopost();
 void HandleHard();

@@ -471,8 +471,10 @@ const ProgramCase programCases[] = {
     {"no folder", "egtbfolder=\n", NONE_FOUND},
     {"wrong folder", "egtbfolder=/nonexistent/tablebases\n", NONE_FOUND},
     {"wrong compression scheme", "egtbcompressiontype=1\negtbfolder=" + Folder(4) + "\n", NONE_FOUND},
+    // brought into the range of schemes, as the option is, before the tables see it
     {"compression scheme out of range", "egtbcompressiontype=12\negtbfolder=" + Folder(4) + "\n",
-     SchemeRefused(12) + THREE_MEN_ONLY},
+     "egtbcomp=9, egtbfolder=" + Folder(4) + "\n"},
+    {"compression scheme 9 of tables of 4", "egtbcompressiontype=9\negtbfolder=" + Folder(4) + "\n", NONE_FOUND},
     {"three-man tables only", "egtbcompressiontype=4\negtbfolder=" + Folder(4) + "\n", THREE_MEN_ONLY},
 };
 

@@ -269,7 +269,8 @@ TEST(ThreadsConsole, HelpersRunOnlyWhileItSearches) {
 // memory and the features that announce it.
 
 // memory is taken while idle and while pondering, with no word to the front
-// end; the table has its new size from the next search on, which plays on.
+// end but for a size that is no number or out of range; the table has its
+// new size from the next search on, which plays on.
 TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
     const std::string search = std::string("sd 4\nsetboard ") + QUEEN_OFFERED + "\nd8d5\ngo\n";
     for (int threads : THREAD_COUNTS) {
@@ -278,9 +279,13 @@ TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
         std::vector<std::string> lines;
         EXPECT_EQ(FenAfter(fe, Cores(threads) + "memory 32\n", &lines), START);
         EXPECT_EQ(Shown(lines), std::vector<std::string>{});
-        // a size that is none leaves the table as it is (no 1 MB table in the log below)
-        EXPECT_EQ(FenAfter(fe, "memory 0\nmemory\nmemory -1\nmemory x\n", &lines), START);
-        EXPECT_EQ(Shown(lines), std::vector<std::string>{});
+        // a size that is no number leaves the table as it is, one out of
+        // range is brought into it, and each is said
+        EXPECT_EQ(FenAfter(fe, "memory\nmemory x\nmemory 0\nmemory -1\nmemory 32\n", &lines), START);
+        EXPECT_EQ(Shown(lines), (std::vector<std::string>{"# memory: \"\" is not a number, kept 32",
+                                                          "# memory: \"x\" is not a number, kept 32",
+                                                          "# memory: \"0\" is out of range 1 to 2048, set to 1",
+                                                          "# memory: \"-1\" is out of range 1 to 2048, set to 1"}));
         fe.Send(search);
         EXPECT_EQ(fe.ReadThrough("move ").back(), "move e4d5");
 
@@ -301,7 +306,10 @@ TEST(ThreadsConsole, MemoryWhileIdleAndWhilePondering) {
             EXPECT_NE(log.find(std::string("(") + szSize + "MB)", received), std::string::npos) << log;
         }
         EXPECT_EQ(log.find("no memory"), std::string::npos) << log;
-        EXPECT_EQ(log.find("(1MB)"), std::string::npos) << log;
+        const size_t none = log.find("> Received memory x"), zero = log.find("> Received memory 0");
+        ASSERT_LT(none, zero) << log;
+        EXPECT_EQ(log.substr(none, zero - none).find("allocating hash table"), std::string::npos) << log;
+        EXPECT_NE(log.find("(1MB)", zero), std::string::npos) << log;
         EXPECT_EQ(fe.Quit(), 0);
     }
 }

@@ -663,13 +663,21 @@ TEST(Uci, SyzygyTables) {
     EXPECT_EQ(BestMove(lines.back()), "d2d4");
     EXPECT_NE(lines[lines.size() - 2].find(" tbhits "), std::string::npos) << lines[lines.size() - 2];
 
-    // A path set while a search runs waits; one that leads nowhere is said.
+    // A path set during an analysis starts it again on the new path, with no
+    // bestmove before stop; one that leads nowhere is said.
     engine.Send("position fen 7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1\ngo infinite\n");
-    engine.Send("setoption name SyzygyPath value /nowhere\nstop\n");
-    lines = engine.ReadThrough("bestmove");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "info string option SyzygyPath not set while searching"),
+    engine.ReadThrough("info depth ");
+    engine.Send("setoption name SyzygyPath value /nowhere\n");
+    lines = engine.ReadThrough("info string found no Syzygy tables in /nowhere");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "info string Syzygy folder /nowhere does not exist"),
               lines.end());
-    EXPECT_EQ(BestMove(lines.back()), "h8g8");
+    lines = engine.ReadThrough([](const std::string& line) {
+        return line.rfind("info depth 1 ", 0) == 0 || line.rfind("bestmove", 0) == 0;
+    });
+    EXPECT_EQ(lines.back().rfind("info depth 1 ", 0), 0u) << lines.back();
+    engine.Send("stop\n");
+    lines = engine.ReadThrough("bestmove");
+    ExpectLegalBestMove(lines.back(), PositionOf("7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1"));
     engine.Send("setoption name SyzygyPath value /nowhere\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok"),
               (std::vector<std::string>{"info string Syzygy folder /nowhere does not exist",

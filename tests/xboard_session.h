@@ -29,21 +29,23 @@ inline const std::string FEATURES_BEFORE =
     "feature exclude=1\n"
     "feature egt=\"syzygy,gaviota\"\n";
 
-// The settings a GUI's engine dialog shows; threads and hash only where
-// xboard's own cores and memory are not announced (smp=1).
+// The settings a GUI's engine dialog shows, in the settings table's order;
+// threads and hash only where xboard's own cores and memory are not
+// announced (smp=1).
 inline std::string OptionFeatures(bool smp) {
-    std::string features = "feature option=\"MultiPV -spin 1 1 64\"\n";
-    if (!smp) features += "feature option=\"Threads -spin 1 1 64\"\nfeature option=\"Hash -spin 128 1 2048\"\n";
+    std::string features;
+    if (!smp) features += "feature option=\"Hash -spin 128 1 2048\"\nfeature option=\"Threads -spin 1 1 64\"\n";
     return features +
            "feature option=\"Clear_Hash -button\"\n"
            "feature option=\"Book -check 1\"\n"
            "feature option=\"EGTB_Folder -path \"\n"
            "feature option=\"EGTB_Compression -spin 4 0 9\"\n"
-           "feature option=\"Side_To_Move_Scores -check 0\"\n"
-           "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n"
            "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
            "feature option=\"Syzygy50MoveRule -check 1\"\n"
            "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n"
+           "feature option=\"MultiPV -spin 1 1 64\"\n"
+           "feature option=\"Side_To_Move_Scores -check 0\"\n"
+           "feature option=\"Mates_As_100000_Plus_Moves -check 0\"\n"
            "feature option=\"UCI_LimitStrength -check 0\"\n"
            "feature option=\"UCI_Elo -spin 2300 800 2300\"\n"
            "feature option=\"LevelSeed -spin 0 0 2147483647\"\n";
