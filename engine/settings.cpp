@@ -113,16 +113,16 @@ struct HeldSetting {
 
 static HeldSetting held[sizeof settingTable / sizeof settingTable[0]];
 
-bool ReadNumber(const char* p, int& value) {
+bool ReadNumber(const char* p, long long& value) {
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
     int sign = 1;
     if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
     const bool digits = *p >= '0' && *p <= '9';
-    long long number = 0;
+    value = 0;
     for (; *p >= '0' && *p <= '9'; p++)
-        if (number <= INT_MAX) number = number * 10 + (*p - '0');
-    number *= sign;
-    value = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : (int)number;
+        if (value <= INT_MAX) value = value * 10 + (*p - '0');
+    if (value > INT_MAX) value = INT_MAX + 1LL;
+    value *= sign;
     return digits;
 }
 
@@ -151,7 +151,9 @@ static void StoreNumber(const Setting& s, int value) {
         s.Put(value);
 }
 
-static int Clamped(const Setting& s, int value) { return value < s.nLow ? s.nLow : value > s.nHigh ? s.nHigh : value; }
+static int Clamped(const Setting& s, long long value) {
+    return value < s.nLow ? s.nLow : value > s.nHigh ? s.nHigh : (int)value;
+}
 
 void ResetSettingValues() {
     for (int i = 0; i < nSettings; i++) {
@@ -167,14 +169,15 @@ void ResetSettingValues() {
 // ReadNumber reads it, none read as 0, then brought into the range; a
 // string to the line end, blanks at its end left out.
 static void ReadFileValue(const Setting& s, const char* szValue) {
-    int value = 0;
+    int truth = 0;
+    long long number = 0;
     switch (s.nKind) {
     case SETTING_CHECK:
-        if (ReadTruth(szValue, value)) StoreNumber(s, value);
+        if (ReadTruth(szValue, truth)) StoreNumber(s, truth);
         break;
     case SETTING_SPIN:
-        ReadNumber(szValue, value);
-        StoreNumber(s, (s.nFlags & SETTING_FILE_DEFAULT) && value < s.nLow ? s.nDefault : Clamped(s, value));
+        ReadNumber(szValue, number);
+        StoreNumber(s, (s.nFlags & SETTING_FILE_DEFAULT) && number < s.nLow ? s.nDefault : Clamped(s, number));
         break;
     case SETTING_STRING: {
         snprintf(s.szText, s.nTextSize, "%s", szValue);
@@ -252,18 +255,19 @@ static bool ReadFrontEndValue(const Setting& s, const char* szName, const char* 
         return false;
     }
     if (s.nKind != SETTING_SPIN) return true;
-    if (!ReadNumber(szValue, value)) {
+    long long number;
+    if (!ReadNumber(szValue, number)) {
         Tell("%s: \"%s\" is not a number, kept %d", szName, szValue, SettingValue(s));
         return false;
     }
-    if (value != Clamped(s, value)) {
-        value = Clamped(s, value);
-        Tell("%s: \"%s\" is out of range %d to %d, set to %d", szName, szValue, s.nLow, s.nHigh, value);
-    }
+    value = Clamped(s, number);
+    if (value != number) Tell("%s: \"%s\" is out of range %d to %d, set to %d", szName, szValue, s.nLow, s.nHigh, value);
     return true;
 }
 
 static void UseValue(const Setting& s, int value, const char* szText) {
+    // What the helpers read changes only while none runs.
+    assert(s.nDuringSearch == DURING_SEARCH_NOW || !HelpersRunning());
     if (s.nKind == SETTING_STRING)
         snprintf(s.szText, s.nTextSize, "%s", szText);
     else if (s.Take)

@@ -78,9 +78,10 @@ void SetFromFrontEnd(const Setting& setting, const char* szName, const char* szV
 void ApplyHeldSettings();
 
 // A number as every source reads it: leading blanks, an optional sign, then
-// digits up to the first non-digit; values past the int range stop at its
-// ends. False, with 0, when there are no digits.
-bool ReadNumber(const char* szText, int& value);
+// digits up to the first non-digit; values past the int range stop one past
+// its ends, so that they are out of every row's range. False, with 0, when
+// there are no digits.
+bool ReadNumber(const char* szText, long long& value);
 
 // The truth words, case ignored: true, on and 1, false, off and 0, with
 // nothing before them and only blanks after. False for any other text.

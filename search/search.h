@@ -7,9 +7,9 @@
 // the globals below, the tables, the tablebases and the evaluation's tables
 // freely, without a lock. So a global that helpers read is written only while
 // no helper runs: commands that would change one either wait until the search
-// has ended (the loop runs them again afterwards) or are refused while a
-// search runs, and debug builds assert it where such a global is written
-// (the table sizes, the tablebases). The exceptions are written for it: the
+// has ended (the loop runs them again afterwards, or takes the setting kept
+// for it) or are refused while a search runs, and debug builds assert it
+// where such a global is written (the table sizes, the tablebases, settings). The exceptions are written for it: the
 // mode and the command are atomic, a table slot is read and written whole
 // and checked against its key, and ClearHashTables clears slot by slot while
 // helpers run.

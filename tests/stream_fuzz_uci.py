@@ -13,8 +13,8 @@ move within its searchmoves, and the bestmove is the first move of the last
 line reported (where only one line is shown); every isready has its readyok
 in time.
 UCI_Chess960 chooses how castling is written (the king taking its own rook)
-and how a FEN is read; a setoption sent while a search may still run may be
-refused, so that both values are then possible."""
+and how a FEN is read; a setoption sent while a search runs is taken once
+that search has ended, before the next command that ends it."""
 
 import collections
 import re
@@ -27,6 +27,7 @@ from stream_fuzz_base import (CHESS960_FENS, ENDGAME_FENS, GOOD_FENS, NO_MOVE_FE
 BESTMOVE = re.compile(r"^bestmove\s+(\S+)(?:\s+ponder\s+(\S+))?\s*$")
 INVALID_FEN = re.compile(r"^info string invalid FEN (.*), position unchanged$")
 LIMIT_WORDS = ("wtime", "btime", "winc", "binc", "movestogo", "depth", "nodes", "movetime", "mate")
+TRUTH_WORDS = {"true": True, "on": True, "1": True, "false": False, "off": False, "0": False}
 DEEPEST_TIMED = 10          # deeper searches (go depth) have no time limit here
 MOST_NODES_TIMED = 1000000  # nor do larger node counts
 
@@ -180,9 +181,13 @@ class UciChecker:
             name = name.split("\r")[0]
         if name.strip(" ").lower() != "uci_chess960":
             return
-        value = value.split("\r")[0].split("\n")[0].lower() == "true"
-        # refused while a search runs: until it is known to be idle, both values may hold
-        values = {value} | (set(self.positions) if self.searches else set())
+        # a truth word with nothing before it; any other value changes nothing
+        word = value.split("\r")[0].split("\n")[0].rstrip(" \t").lower()
+        if word not in TRUTH_WORDS:
+            return
+        # while a search runs the value waits for its end, which comes before
+        # the engine reads a position or a go again
+        values = {TRUTH_WORDS[word]}
         some = next(iter(self.positions.values()))
         self.positions = {v: self.positions[v] if v in self.positions else with_chess960(some, v) for v in values}
 
