@@ -409,20 +409,23 @@ TEST(SettingsConsole, MultiPvDuringUciAnalysis) {
 }
 
 // A tablebase path while the engine thinks on its move waits for the move:
-// the search goes on until ? ends it, and the tables start afresh after the
-// move. (It had stopped the search and played at once, so that the ? came
-// while the engine pondered, which refuses it.)
+// the search goes on, its features answered meanwhile, until ? ends it, and
+// the tables start afresh after the move. (It had stopped the search and
+// played at once.)
 TEST(SettingsConsole, TablebasePathWhileThinkingWaitsForTheMove) {
     FrontEnd fe;
     fe.Send("post\n");
     front_end::EnterMode(fe, front_end::THINKING);
     const std::string nowhere = NOWHERE;
-    fe.Send("egtpath syzygy " + nowhere + "\nping 1\n?\nping 2\n");
+    fe.Send("egtpath syzygy " + nowhere + "\nprotover 2\n?\nping 1\n");
     std::vector<std::string> seen;
-    for (const std::string& line : fe.ReadThrough("pong 2"))
-        if (!front_end::IsThinkingLine(line)) seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"", "move e4d5", "# Syzygy folder " + nowhere + " does not exist",
-                                              "# found no Syzygy tables in " + nowhere, "pong 1", "pong 2"}));
+    for (const std::string& line : fe.ReadThrough("pong 1")) {
+        if (front_end::IsThinkingLine(line) || (StartsWith(line, "feature ") && line != "feature done=1")) continue;
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"feature done=1", "", "move e4d5",
+                                              "# Syzygy folder " + nowhere + " does not exist",
+                                              "# found no Syzygy tables in " + nowhere, "pong 1"}));
     EXPECT_EQ(fe.Quit(), 0);
 }
 
