@@ -12,6 +12,7 @@
 #include "engine/config.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "search/search.h"
 
 #define CHECK(condition) \
@@ -40,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(nHashEntries != 0 && (nHashEntries & (nHashEntries - 1)) == 0 && nHashEntries <= (2048u << 16));
     CHECK(std::memchr(egtbFolder, 0, sizeof egtbFolder) != nullptr);
     CHECK(std::strchr(egtbFolder, ' ') == nullptr && std::strchr(egtbFolder, '\n') == nullptr);
+    // every row within its range, every text ended within its buffer and without its line end
+    for (int i = 0; i < nSettings; i++) {
+        const Setting& s = settingTable[i];
+        if (s.nKind == SETTING_CHECK || s.nKind == SETTING_SPIN) {
+            const int value = SettingValue(s);
+            CHECK(value >= s.nLow && value <= s.nHigh);
+        } else if (s.nKind == SETTING_STRING) {
+            CHECK(std::memchr(s.szText, 0, s.nTextSize) != nullptr && std::strchr(s.szText, '\n') == nullptr);
+        }
+    }
     bLog = 0;
     return 0;
 }
