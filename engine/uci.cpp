@@ -68,7 +68,8 @@ static void HandleUci() {
 
 // setoption name <name> [value <value>]: the name may hold blanks. A name
 // the engine does not know is answered, so that the user learns of it; the
-// others are set in silence, unless the value is none for the option.
+// others are set in silence, but for a value out of range or of no use to
+// the option, which is told (SetFromFrontEnd).
 static void HandleSetoption() {
     char* szName = strstr(szLine, " name ");
     if (!szName) return;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a GUI's analysis window and engine dialog use under xboard: the root
-// moves to search (exclude and include) and the engine's options (the option
-// features and the option command).
+// moves to search (exclude and include) and the engine's settings (the option
+// features, the option command, and memory, cores and egtpath), as the
+// settings table (engine/settings.h) has them.
 
 // exclude MOVE, include MOVE, exclude all, include all: the root moves of the
 // game position. They hold until the position changes; an analysis starts
