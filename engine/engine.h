@@ -33,6 +33,7 @@ struct EngineSettings {
     int bProtocolMates;        // xboard thinking lines write a mate in n as 100000 + n, mated as -100000 - n
     int bOwnBook;              // the engine's own book may answer (a GUI's book option), 1 by default
     int nMoveOverhead;         // UCI: ms of the clock kept back for the GUI and the pipes
+    int bShowWdl;              // UCI: score lines carry the chances of a win, a draw and a loss
 };
 
 extern Game game;              // the game the engine plays

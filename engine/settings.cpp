@@ -84,6 +84,8 @@ const Setting settingTable[] = {
     // The engine analyses as it plays: nothing to change, and always shown off.
     {.szUci = "UCI_AnalyseMode", .nKind = SETTING_CHECK, .nDefault = 0,
      .nDuringSearch = DURING_SEARCH_NOW},
+    {.szUci = "UCI_ShowWDL", .nKind = SETTING_CHECK, .nDefault = 0, .pnValue = &settings.bShowWdl,
+     .nDuringSearch = DURING_SEARCH_NOW},
     {.szUci = "UCI_Chess960", .nKind = SETTING_CHECK, .nDefault = 0, .Get = Chess960,
      .Put = PutChess960, .nDuringSearch = DURING_SEARCH_AFTER},
     {.szUci = "UCI_LimitStrength", .szXboard = "UCI_LimitStrength", .szIni = "limitstrength=", .nKind = SETTING_CHECK,

@@ -20,6 +20,7 @@
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/wdl.h"
 
 // Polls often enough that isready and stop are answered at once, and a node
 // limit is kept to within this many nodes.
@@ -298,6 +299,11 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
     Append(szText, szPart);
     if (report.nBound == BOUND_LOWER) Append(szText, " lowerbound");
     if (report.nBound == BOUND_UPPER) Append(szText, " upperbound");
+    if (settings.bShowWdl) {
+        const WinDrawLoss wdl = ReportWinDrawLoss(report);
+        snprintf(szPart, sizeof szPart, " wdl %d %d %d", wdl.nWin, wdl.nDraw, wdl.nLoss);
+        Append(szText, szPart);
+    }
     snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", report.nNodes,
              report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, HashFull());
     Append(szText, szPart);

@@ -1,6 +1,8 @@
 #include "search/root.h"
 
 #include "core/platform.h"
+#include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "egtb/egtb.h"
 #include "egtb/syzygy.h"
@@ -112,18 +114,44 @@ SearchReport MakeReport(int score, int bound) {
     report.nTbHits = TotalTbHits();
     report.nElapsed = GetTickCount() - (uint32_t)limits.nStartTime;
     report.line = &mainThread.rootLine;
+    report.nMaterial = Material(searchRoot.position);
     ShowTablebaseScore(report);
     return report;
 }
 
+// A draw the Gaviota tables hold after the move: the search scores every
+// root move of a position they cover by their answer, 0 for a draw.
+static bool GaviotaDraw(const Move& move) {
+    const Position& root = searchRoot.position;
+    if (!bEgtbFound || root.pieces > 5) return false;
+    Position after = root;
+    Move played = move;
+    MakeMove(played, after);
+    return ProbeTablebases(after, 0) == 0;
+}
+
 void ShowTablebaseScore(SearchReport& report) {
+    report.bTablebaseDraw = 0;
     // A mate the search has seen says more than the tables' outcome.
     int score;
-    if (report.line->nCount == 0 || report.nScore >= MATE_BOUND || report.nScore <= -MATE_BOUND ||
-        !SyzygyRootScore(report.line->moves[0], score))
+    if (report.line->nCount == 0 || report.nScore >= MATE_BOUND || report.nScore <= -MATE_BOUND)
         return;
-    report.nScore = score;
-    report.nBound = BOUND_EXACT;
+    if (SyzygyRootScore(report.line->moves[0], score)) {
+        report.nScore = score;
+        report.nBound = BOUND_EXACT;
+        report.bTablebaseDraw = score == 0;
+    } else if (report.nScore == 0) {
+        report.bTablebaseDraw = GaviotaDraw(report.line->moves[0]);
+    }
+}
+
+int Material(const Position& pos) {
+    int material = 0;
+    for (int colour = 0; colour < 2; colour++)
+        material += PopCount(pos.bbPieces[PAWN][colour]) + 3 * PopCount(pos.bbPieces[KNIGHT][colour]) +
+                    3 * PopCount(pos.bbPieces[BISHOP][colour]) + 5 * PopCount(pos.bbPieces[ROOK][colour]) +
+                    9 * PopCount(pos.bbPieces[QUEEN][colour]);
+    return material;
 }
 
 bool RootMoveAllowed(const Move& move) {

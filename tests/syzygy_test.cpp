@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "core/scores.h"
 #include "egtb/syzygy.h"
+#include "search/wdl.h"
 #include "tests/search_fixture.h"
 
 namespace {
@@ -205,6 +206,40 @@ TEST_F(SyzygySearch, TheFiftyMoveRuleDecidesCursedWinsAndBlessedLosses) {
         int outcome, dtz;
         AfterMove(searchAnswer.move, outcome, dtz);
         EXPECT_EQ(outcome, c.nKept) << c.szFen << " " << MoveText(searchAnswer.move);
+    }
+}
+
+// A line whose first move the tables hold for a draw is marked so, and its
+// chances are a certain draw; a win they hold, the 50-move rule's cursed one
+// where the rule does not count, is a certain win, a loss a certain loss.
+TEST_F(SyzygySearch, TheTablesMarkTheirDraws) {
+    struct Case {
+        const char* szFen;
+        int bRule;
+        int bDraw;
+        const char* szWdl;
+    } cases[] = {
+        {"7k/4R3/1b2K3/8/8/8/8/8 b - - 0 1", 1, 1, "0 1000 0"},   // KRvKB: only Kg8 holds
+        {"8/8/8/4k3/8/8/8/1B2K3 w - - 0 1", 1, 1, "0 1000 0"},    // KBvK
+        {"8/8/8/2k5/5R2/8/K7/8 w - - 0 1", 1, 0, "1000 0 0"},     // KRvK
+        {"8/8/8/2k5/5R2/8/K7/8 w - - 80 1", 1, 1, "0 1000 0"},    // cursed
+        {"8/8/8/2k5/5R2/8/K7/8 w - - 80 1", 0, 0, "1000 0 0"},
+        {"8/8/6R1/8/8/1K6/4k3/8 b - - 80 1", 1, 1, "0 1000 0"},   // blessed
+        {"8/8/6R1/8/8/1K6/4k3/8 b - - 80 1", 0, 0, "0 0 1000"},
+    };
+    static SearchReport last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szFen) + " rule " + std::to_string(c.bRule));
+        bSyzygy50MoveRule = c.bRule;
+        StartGame(c.szFen);
+        last = SearchReport{};
+        reportHook = [](const SearchReport& report) { last = report; };
+        Iterate(5);
+        EXPECT_EQ(last.bTablebaseDraw, c.bDraw);
+        EXPECT_EQ(searchAnswer.report.bTablebaseDraw, c.bDraw);
+        const WinDrawLoss wdl = ReportWinDrawLoss(searchAnswer.report);
+        EXPECT_EQ(std::to_string(wdl.nWin) + " " + std::to_string(wdl.nDraw) + " " + std::to_string(wdl.nLoss),
+                  c.szWdl);
     }
 }
 

@@ -64,6 +64,7 @@ const std::vector<std::string> HANDSHAKE = {
     "option name Move Overhead type spin default 50 min 0 max 5000",
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name UCI_AnalyseMode type check default false",
+    "option name UCI_ShowWDL type check default false",
     "option name UCI_Chess960 type check default false",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 2300 min 800 max 2300",
@@ -620,6 +621,68 @@ TEST(Uci, Options) {
     engine.Send("setoption name OwnBook value false\n");
     lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
     EXPECT_FALSE(Infos(lines).empty());
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// UCI_ShowWDL: off, no line carries wdl and every info line reads as it
+// always has; on, every score line, the final ones and each of several lines
+// too, carries the chances right after its score and bound, adding up to
+// 1000, a mate's certain; off again, none.
+TEST(Uci, WinDrawLossOnlyWhenAsked) {
+    struct WdlCase {
+        const char* szPosition;
+        const char* szGo;
+        const char* szLastWdl;  // the chances of the best line's last info line; null: any
+    };
+    const WdlCase cases[] = {
+        {"position startpos moves e2e4 e7e5", "go depth 6", nullptr},
+        {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 3", "1000 0 0"},  // mates in one
+        {"position fen k7/8/1K6/8/8/8/8/7R b - - 0 1", "go depth 4", "0 0 1000"},      // mated in one
+        {"position fen 4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "go depth 4", nullptr},      // a rook and a knight up
+    };
+    static const std::regex withWdl("info depth [0-9]+ seldepth [0-9]+ (?:multipv [0-9]+ )?score (cp|mate) (-?[0-9]+)"
+                                    "(?: lowerbound| upperbound)? wdl ([0-9]+) ([0-9]+) ([0-9]+) nodes .*");
+    UciEngine engine;
+    for (const char* szShow : {"false", "true", "false"}) {
+        const bool bShow = std::string(szShow) == "true";
+        engine.Send(std::string("setoption name UCI_ShowWDL value ") + szShow + "\n");
+        for (const char* szLines : {"1", "2"}) {
+            engine.Send(std::string("setoption name MultiPV value ") + szLines + "\n");
+            for (const WdlCase& c : cases) {
+                SCOPED_TRACE(std::string(szShow) + " multipv " + szLines + ": " + c.szPosition);
+                std::vector<std::string> lines = engine.Search(std::string(c.szPosition) + "\n" + c.szGo + "\n");
+                std::string last;
+                int scored = 0;
+                for (const std::string& line : lines) {
+                    if (line.find(" score ") == std::string::npos) continue;
+                    scored++;
+                    if (!bShow) {
+                        EXPECT_EQ(line.find("wdl"), std::string::npos) << line;
+                        InfoLine info;
+                        EXPECT_TRUE(ReadInfoLine(line, info)) << line;
+                        continue;
+                    }
+                    std::smatch m;
+                    if (!std::regex_match(line, m, withWdl)) {
+                        ADD_FAILURE() << line;
+                        continue;
+                    }
+                    const int win = std::stoi(m[3]), draw = std::stoi(m[4]), loss = std::stoi(m[5]);
+                    EXPECT_EQ(win + draw + loss, 1000) << line;
+                    if (m[1] == "mate") {
+                        EXPECT_EQ(std::stoi(m[2]) > 0 ? win : loss, 1000) << line;
+                    }
+                    // of several lines, the best one's
+                    if (line.find(" multipv ") == std::string::npos || line.find(" multipv 1 ") != std::string::npos)
+                        last = m[3].str() + " " + m[4].str() + " " + m[5].str();
+                }
+                EXPECT_GT(scored, 0);
+                if (bShow && c.szLastWdl) {
+                    EXPECT_EQ(last, c.szLastWdl);
+                }
+            }
+        }
+    }
     EXPECT_EQ(engine.Quit(), 0);
 }
 
