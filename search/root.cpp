@@ -2,7 +2,6 @@
 
 #include "core/platform.h"
 #include "board/attacks.h"
-#include "board/makemove.h"
 #include "board/movegen.h"
 #include "egtb/egtb.h"
 #include "egtb/syzygy.h"
@@ -119,30 +118,16 @@ SearchReport MakeReport(int score, int bound) {
     return report;
 }
 
-// A draw the Gaviota tables hold after the move: the search scores every
-// root move of a position they cover by their answer, 0 for a draw.
-static bool GaviotaDraw(const Move& move) {
-    const Position& root = searchRoot.position;
-    if (!bEgtbFound || root.pieces > 5) return false;
-    Position after = root;
-    Move played = move;
-    MakeMove(played, after);
-    return ProbeTablebases(after, 0) == 0;
-}
-
 void ShowTablebaseScore(SearchReport& report) {
     report.bTablebaseDraw = 0;
     // A mate the search has seen says more than the tables' outcome.
     int score;
     if (report.line->nCount == 0 || report.nScore >= MATE_BOUND || report.nScore <= -MATE_BOUND)
         return;
-    if (SyzygyRootScore(report.line->moves[0], score)) {
-        report.nScore = score;
-        report.nBound = BOUND_EXACT;
-        report.bTablebaseDraw = score == 0;
-    } else if (report.nScore == 0) {
-        report.bTablebaseDraw = GaviotaDraw(report.line->moves[0]);
-    }
+    if (!SyzygyRootScore(report.line->moves[0], score)) return;
+    report.nScore = score;
+    report.nBound = BOUND_EXACT;
+    report.bTablebaseDraw = score == 0;
 }
 
 int Material(const Position& pos) {

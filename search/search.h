@@ -142,7 +142,7 @@ struct SearchReport {
     uint32_t nElapsed;               // ms since the search started, pondering included
     const PvLine* line;              // the main thread's rootLine, another of several lines, or the answer's copy
     int nMaterial;                   // at the root, both sides: pawns 1, minor pieces 3, rooks 5, queens 9 (78 at the start)
-    int bTablebaseDraw;              // the line's first move holds a draw by the tables
+    int bTablebaseDraw;              // the line's first move holds a draw by the Syzygy tables
 };
 
 const int MAX_THREADS = 64;
@@ -297,8 +297,8 @@ int HelpersRunning();
 SearchReport MakeReport(int score, int bound);
 
 // A root in the Syzygy tables: the report's line is shown with the score of
-// its first move's outcome, unless the search has seen a mate. A line whose
-// first move the Syzygy or the Gaviota tables hold for a draw is marked so.
+// its first move's outcome, unless the search has seen a mate; one that is
+// a draw by them is marked so.
 void ShowTablebaseScore(SearchReport& report);
 
 // The material of both sides, counted as a player counts it: pawns 1, minor

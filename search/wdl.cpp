@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "board/makemove.h"
+#include "egtb/egtb.h"
+
 // win = 1 / (1 + exp(-(s - a) / b)), the loss the same of -s, the draw the
 // rest. a, the score at which a win is as likely as not, and b, how slowly
 // the chances turn with the score, go with the material: x = m / 78, a =
@@ -30,7 +33,21 @@ WinDrawLoss ScoreWinDrawLoss(int score, int material) {
     return {win, 1000 - win - loss, loss};
 }
 
+// A draw the Gaviota tables hold after the line's first move. The search
+// has scored every root move of a position they cover by their answer, 0 for
+// a draw, and has brought it into their cache: a probe of the cache alone
+// finds it, and the search that comes next finds the cache as it was.
+static bool GaviotaDraw(const SearchReport& report) {
+    const Position& root = searchRoot.position;
+    if (!bEgtbFound || root.pieces > 5 || report.nScore != 0 || report.line == nullptr || report.line->nCount == 0)
+        return false;
+    Position after = root;
+    Move move = report.line->moves[0];
+    MakeMove(move, after);
+    return ProbeTablebases(after, 1) == 0;
+}
+
 WinDrawLoss ReportWinDrawLoss(const SearchReport& report) {
-    if (report.bTablebaseDraw) return {0, 1000, 0};
+    if (report.bTablebaseDraw || GaviotaDraw(report)) return {0, 1000, 0};
     return ScoreWinDrawLoss(report.nScore, report.nMaterial);
 }

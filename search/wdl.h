@@ -15,6 +15,7 @@ struct WinDrawLoss {
 // them (scripts/fit-wdl): a mate or a tablebase win is certain, either way.
 WinDrawLoss ScoreWinDrawLoss(int score, int material);
 
-// The chances a report's line gives: a draw by the tables is certain, any
-// other line goes by its score and the root's material.
+// The chances a report's line of the search just made gives: a draw by the
+// Syzygy or the Gaviota tables is certain, any other line goes by its score
+// and the root's material.
 WinDrawLoss ReportWinDrawLoss(const SearchReport& report);

@@ -125,7 +125,8 @@ TEST(WinDrawLoss, MaterialAsAPlayerCountsIt) {
 }
 
 // The Gaviota tables (Debian's three-man set): a root move they hold for a
-// draw marks the line, shown with certain chances; a won line is a mate.
+// draw is a certain draw, in the lines during the search and in the answer's;
+// a won line is a mate.
 class WinDrawLossGaviota : public QuietSearchTest {
   protected:
     void SetUp() override {
@@ -149,14 +150,13 @@ class WinDrawLossGaviota : public QuietSearchTest {
 TEST_F(WinDrawLossGaviota, DrawsByTheTablesAreCertain) {
     struct Case {
         const char* szFen;
-        int bDraw;          // the last report's line is marked a draw by the tables
-        const char* szWdl;  // its chances
+        const char* szWdl;  // the chances of the last line
     } cases[] = {
-        {"8/8/8/4k3/8/8/8/4KB2 w - - 0 1", 1, "0 1000 0"},   // KBvK
-        {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", 1, "0 1000 0"},  // KPvK, the king in front of the pawn
-        {"8/8/8/8/8/4k3/4P3/4K3 b - - 0 1", 1, "0 1000 0"},  // the same, the other side's view
-        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 0, "1000 0 0"},  // KPvK won: a mate by the tables
-        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", 0, "0 0 1000"},
+        {"8/8/8/4k3/8/8/8/4KB2 w - - 0 1", "0 1000 0"},   // KBvK
+        {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "0 1000 0"},  // KPvK, the king in front of the pawn
+        {"8/8/8/8/8/4k3/4P3/4K3 b - - 0 1", "0 1000 0"},  // the same, the other side's view
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "1000 0 0"},  // KPvK won: a mate by the tables
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", "0 0 1000"},
     };
     static SearchReport last;
     for (const Case& c : cases) {
@@ -164,10 +164,13 @@ TEST_F(WinDrawLossGaviota, DrawsByTheTablesAreCertain) {
         last = SearchReport{};
         reportHook = [](const SearchReport& report) { last = report; };
         SearchFen(c.szFen, 4);
-        EXPECT_EQ(last.bTablebaseDraw, c.bDraw);
         EXPECT_EQ(Text(ReportWinDrawLoss(last)), c.szWdl);
-        EXPECT_EQ(searchAnswer.report.bTablebaseDraw, c.bDraw);
+        EXPECT_EQ(Text(ReportWinDrawLoss(searchAnswer.reports[0])), c.szWdl);
     }
+    // Without the tables the same draw is the model's.
+    bEgtbFound = 0;
+    SearchFen(cases[0].szFen, 4);
+    EXPECT_EQ(Text(ReportWinDrawLoss(searchAnswer.reports[0])), Text(ScoreWinDrawLoss(0, 3)));
 }
 
 }  // namespace
