@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/polyglot.h"
 #include "core/log.h"
 #include "core/platform.h"
 #include "egtb/egtb.h"
@@ -131,6 +132,8 @@ void RestartSyzygy() {
     assert(!HelpersRunning());
     InitSyzygy(TellFrontEnd);
 }
+
+void RestartPolyglotBook() { OpenPolyglotBook(TellFrontEnd); }
 
 void ShutDown() {
     // A ping held for a move that will not come is answered still.

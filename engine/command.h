@@ -57,6 +57,10 @@ void RestartTablebases();
 // was found and refused.
 void RestartSyzygy();
 
+// Checks the polyglot book just named, saying in the front end's words why it
+// is refused.
+void RestartPolyglotBook();
+
 // Prints the text as a comment line of the xboard protocol ("# ").
 void TellComment(const char* szText);
 

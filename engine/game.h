@@ -25,6 +25,8 @@ bool FenLacksKing(const char* szFen);
 // The book's move for the game position, while the book is switched on and
 // the game in its first 60 half-moves: one that is legal there and among the
 // root moves the search would choose from (rootMoves), since a restricted
-// root takes no other. False when the book has none of those.
+// root takes no other. False when the book has none of those. A polyglot
+// book named (BookFile) answers in place of the engine's own, within its own
+// half-moves (BookDepth), and a refused one leaves the engine without a book.
 bool FindBookMove(Move& move);
 

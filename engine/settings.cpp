@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "board/castling.h"
+#include "book/polyglot.h"
 #include "core/log.h"
 #include "egtb/egtb.h"
 #include "egtb/syzygy.h"
@@ -54,6 +55,14 @@ const Setting settingTable[] = {
      .nDuringSearch = DURING_SEARCH_NOW},
     {.szUci = "OwnBook", .szXboard = "Book", .nKind = SETTING_CHECK, .nDefault = 1,
      .pnValue = &settings.bOwnBook, .nDuringSearch = DURING_SEARCH_NOW},
+    // A polyglot book in place of the engine's own, checked once as it is named.
+    {.szUci = "BookFile", .szXboard = "BookFile", .szIni = "bookfile=", .nKind = SETTING_STRING,
+     .szText = szPolyglotFile, .nTextSize = sizeof szPolyglotFile, .Use = RestartPolyglotBook,
+     .nDuringSearch = DURING_SEARCH_AFTER, .nFlags = SETTING_XBOARD_FILE},
+    {.szUci = "BookBestMove", .szXboard = "BookBestMove", .nKind = SETTING_CHECK, .nDefault = 0,
+     .pnValue = &bPolyglotBest, .nDuringSearch = DURING_SEARCH_NOW},
+    {.szUci = "BookDepth", .szXboard = "BookDepth", .nKind = SETTING_SPIN, .nLow = 1, .nHigh = MAX_POLYGLOT_DEPTH,
+     .nDefault = DEFAULT_POLYGLOT_DEPTH, .pnValue = &nPolyglotDepth, .nDuringSearch = DURING_SEARCH_NOW},
     {.szUci = "EGTB Folder", .szXboard = "EGTB_Folder", .szCommand = "egtpath gaviota", .szIni = "egtbfolder",
      .nKind = SETTING_STRING, .szText = egtbFolder, .nTextSize = sizeof egtbFolder, .Use = RestartTablebases,
      .nDuringSearch = DURING_SEARCH_RESTART, .nFlags = SETTING_FILE_WORD},

@@ -23,6 +23,7 @@ enum {
     SETTING_SMP_COMMAND = 1,  // xboard: the option is announced only where smp=1 does not announce the command
     SETTING_FILE_WORD = 2,    // Vardeno.ini: the value is cut at the first blank
     SETTING_FILE_DEFAULT = 4,  // Vardeno.ini: a number below the range gives the default
+    SETTING_XBOARD_FILE = 8,   // xboard: the string names a file (-file), not a folder (-path)
 };
 
 struct Setting {

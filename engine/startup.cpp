@@ -5,6 +5,7 @@
 
 #include "board/attacks.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "core/log.h"
 #include "core/platform.h"
 #include "egtb/egtb.h"
@@ -65,6 +66,7 @@ void StartEngine() {
     if (!AllocateHashTables()) EndWithoutHashTable();
     InitAttackTables();
     InitBook();
+    OpenPolyglotBook(TellComment);
     InitTablebases();
     InitSyzygy(TellComment);
     StartIdle();

@@ -117,7 +117,8 @@ void PrintOptionFeatures() {
         else if (s.nKind == SETTING_CHECK)
             printf("feature option=\"%s -check %d\"\n", s.szXboard, value);
         else if (s.nKind == SETTING_STRING)
-            printf("feature option=\"%s -path %s\"\n", s.szXboard, s.szText);
+            printf("feature option=\"%s %s %s\"\n", s.szXboard, (s.nFlags & SETTING_XBOARD_FILE) ? "-file" : "-path",
+                   s.szText);
         else
             printf("feature option=\"%s -button\"\n", s.szXboard);
     }
