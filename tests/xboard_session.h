@@ -38,6 +38,9 @@ inline std::string OptionFeatures(bool smp) {
     return features +
            "feature option=\"Clear_Hash -button\"\n"
            "feature option=\"Book -check 1\"\n"
+           "feature option=\"BookFile -file \"\n"
+           "feature option=\"BookBestMove -check 0\"\n"
+           "feature option=\"BookDepth -spin 60 1 200\"\n"
            "feature option=\"EGTB_Folder -path \"\n"
            "feature option=\"EGTB_Compression -spin 4 0 9\"\n"
            "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
