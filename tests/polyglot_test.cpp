@@ -340,4 +340,44 @@ TEST(PolyglotFile, FileChangedAfterTheCheck) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The program with a book named in Vardeno.ini: checked at start, played
+// from, or refused with its line before anything is asked.
+
+TEST(PolyglotProgram, BookOfTheSettingsFile) {
+    TempFolder folder;
+    const uint64_t START_KEY = 0x463b96181691fc9cULL;
+    WriteFile(folder.path / "book.bin", EntryBytes(START_KEY, BookMove("a2a3"), 1));
+    WriteFile(folder.path / "short.bin", EntryBytes(START_KEY, BookMove("a2a3"), 1).substr(0, 12));
+    const std::string input = "xboard\nprotover 2\nnew\nsd 1\ngo\nping 1\nquit\n";
+    const struct {
+        const char* szFile;
+        const char* szReason;  // nullptr: the book plays
+    } cases[] = {
+        {"book.bin", nullptr},
+        {"short.bin", "its size is no whole number of 16-byte entries"},
+        {"missing.bin", "no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szFile);
+        const std::string path = (folder.path / c.szFile).string();
+        const std::string ini = "bookfile=" + path + "\n";
+        front_end::Session session = front_end::RunSession(ini.c_str(), input);
+        EXPECT_EQ(session.nStatus, 0);
+        const std::string refused = "# book file " + path + " refused (" + (c.szReason ? c.szReason : "") +
+                                    "), playing without a book\n";
+        // The book's file shows in the engine dialog as xboard's -file option.
+        EXPECT_NE(session.output.find("feature option=\"BookFile -file " + path + "\"\n"), std::string::npos);
+        if (!c.szReason) {
+            EXPECT_NE(session.output.find("\nmove a2a3\n"), std::string::npos) << session.output;
+            EXPECT_EQ(session.output.find("refused"), std::string::npos) << session.output;
+            continue;
+        }
+        // Said at once, before the first prompt; then the search plays.
+        EXPECT_EQ(session.output.find(refused), 0u) << session.output;
+        EXPECT_NE(session.output.find("\nmove "), std::string::npos) << session.output;
+        EXPECT_EQ(session.output.find("move a2a3"), std::string::npos) << session.output;
+    }
+}
+
 }  // namespace
