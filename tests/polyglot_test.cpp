@@ -340,6 +340,7 @@ TEST(PolyglotFile, FileChangedAfterTheCheck) {
     }
 }
 
+#if FRONT_END_RUNS_PROGRAMS
 // ---------------------------------------------------------------------------
 // The program with a book named in Vardeno.ini: checked at start, played
 // from, or refused with its line before anything is asked.
@@ -379,5 +380,6 @@ TEST(PolyglotProgram, BookOfTheSettingsFile) {
         EXPECT_EQ(session.output.find("move a2a3"), std::string::npos) << session.output;
     }
 }
+#endif  // FRONT_END_RUNS_PROGRAMS
 
 }  // namespace
