@@ -90,6 +90,10 @@ void PrintBench() {
     uint32_t start = GetTickCount();
     uint64_t nodes = RunBench(nBenchDepth, PrintBenchLine);
     uint32_t elapsed = GetTickCount() - start;
-    printf("Time: %u ms, %" PRIu64 " nodes per second\n", elapsed, elapsed ? nodes * 1000 / elapsed : 0);
+    printf("Time: %u ms\n", elapsed);
     printf("Bench: %" PRIu64 "\n", nodes);
+    // The last line is the one testing frameworks read: the count, then the
+    // speed, over a millisecond at least so that a short bench has one too.
+    // The two lines above it carry no "nodes" or "nps" of their own.
+    printf("%" PRIu64 " nodes %" PRIu64 " nps\n", nodes, nodes * 1000 / (elapsed ? elapsed : 1));
 }

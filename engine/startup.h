@@ -18,5 +18,6 @@ void StartIdle();
 extern int nBenchDepth;  // depth of PrintBench, BENCH_DEPTH unless a command line says otherwise
 
 // The bench as a program runs it: every position at nBenchDepth, one line
-// each, then the speed and the signature line "Bench: <nodes>".
+// each, the time, the signature line "Bench: <nodes>", and last
+// "<nodes> nodes <speed> nps".
 void PrintBench();

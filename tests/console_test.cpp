@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/console.h"
@@ -529,6 +531,92 @@ TEST(CommandLine, SlowBenchGivesTheSignature) {
     EXPECT_EQ(bench.nStatus, 0);
     EXPECT_NE(bench.out.find("\nBench: " + signature + "\n"), std::string::npos) << bench.out;
     EXPECT_NE(bench.out.find(" 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 "), std::string::npos);
+}
+
+// The bench program of the run folder, beside the engine (with its extension
+// when it is a Windows program), to its end with the arguments.
+ProgramRun RunBenchProgram(const std::string& arguments) {
+    WorkDir dir(nullptr);
+    const fs::path engine = front_end::EngineProgram();
+    const fs::path bench = engine.parent_path() / ("bench" + engine.extension().string());
+    const std::string command = "cd " + front_end::ShellWord(dir.path.string()) + " && " +
+                                front_end::ShellCommand(bench.string()) + " " + arguments + " 2> err.txt";
+    ProgramRun run{-1, "", "", ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = front_end::EngineText(run.out);
+    return run;
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Testing frameworks read the bench's count and speed from its last lines
+// with patterns like "(\d+) nodes" and "(\d+) nps": whether they look at the
+// last line alone or at the last few, from the top or from the bottom, they
+// find the count of "Bench: N" and the speed, never the speed for the count.
+TEST(CommandLine, BenchEndsWithNodesAndSpeed) {
+    struct BenchRun {
+        const char* szWhat;
+        ProgramRun run;
+    };
+    const BenchRun runs[] = {{"vardeno bench 3", RunProgram("bench 3")},
+                             {"bench 3", RunBenchProgram("3")},
+                             {"bench 2 1", RunBenchProgram("2 1")}};
+    const std::regex nodesPattern("(\\d+) nodes"), npsPattern("(\\d+) nps");
+    const std::regex lastLine("^(\\d+) nodes (\\d+) nps$"), benchLine("^Bench: (\\d+)$");
+    for (const BenchRun& r : runs) {
+        SCOPED_TRACE(r.szWhat);
+        EXPECT_EQ(r.run.nStatus, 0);
+        const std::vector<std::string> lines = OutputLines(r.run.out);
+        ASSERT_GE(lines.size(), 3u) << r.run.out;
+        std::smatch last, bench;
+        ASSERT_TRUE(std::regex_match(lines.back(), last, lastLine)) << r.run.out;
+        ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], bench, benchLine)) << r.run.out;
+        EXPECT_EQ(last[1], bench[1]);
+        EXPECT_GT(std::stoull(last[2]), 0u);
+        for (size_t count = 1; count <= 3; count++) {
+            SCOPED_TRACE(std::to_string(count) + " last lines");
+            std::string tail;
+            for (size_t i = lines.size() - count; i < lines.size(); i++) tail += lines[i] + "\n";
+            std::smatch nodes, nps;
+            ASSERT_TRUE(std::regex_search(tail, nodes, nodesPattern));
+            ASSERT_TRUE(std::regex_search(tail, nps, npsPattern));
+            EXPECT_EQ(nodes[1], last[1]);
+            EXPECT_EQ(nps[1], last[2]);
+            // from the bottom: every match in the tail is the last line's
+            for (auto it = std::sregex_iterator(tail.begin(), tail.end(), nodesPattern); it != std::sregex_iterator();
+                 ++it)
+                EXPECT_EQ((*it)[1], last[1]);
+            for (auto it = std::sregex_iterator(tail.begin(), tail.end(), npsPattern); it != std::sregex_iterator();
+                 ++it)
+                EXPECT_EQ((*it)[1], last[2]);
+        }
+    }
+}
+
+// The same count on every run: five benches of the program and five of the
+// bench program, at a depth that searches every position for real.
+TEST(CommandLine, BenchCountIsTheSameEveryRun) {
+    std::set<std::string> counts;
+    for (int i = 0; i < 5; i++) {
+        for (const ProgramRun& run : {RunProgram("bench 5"), RunBenchProgram("5")}) {
+            EXPECT_EQ(run.nStatus, 0);
+            const std::vector<std::string> lines = OutputLines(run.out);
+            ASSERT_FALSE(lines.empty());
+            counts.insert(lines.back().substr(0, lines.back().find(' ')));
+        }
+    }
+    EXPECT_EQ(counts.size(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 # user would type it, with Windows line ends); it must answer every command
 # and end by itself with status 0, both at the end of the file and when the
 # file ends in quit. Last, "prog bench" must print the signature
-# in bench_signature.txt.
+# in bench_signature.txt, on its Bench line and on its last.
 #
 # Usage: platforms_alike.sh [--one-session] <reference program> <program> [launcher] [signature file]
 #   launcher       starts the program and, for a Windows one, the cmd.exe
@@ -221,9 +221,12 @@ fi
 
 # The bench signature.
 wait $bench_run
-bench=$(tail -n 1 "$work/bench.out" | tr -d '\r')
+bench=$(tr -d '\r' < "$work/bench.out" | grep '^Bench: ' | tail -n 1)
 echo "$name bench: $bench"
 [ "$bench" = "Bench: $signature" ] || fail "$name bench prints \"$bench\", not \"Bench: $signature\""
+# Its last line gives the same count to testing frameworks.
+last=$(tail -n 1 "$work/bench.out" | tr -d '\r')
+[[ $last =~ ^$signature\ nodes\ [0-9]+\ nps$ ]] || fail "$name bench ends with \"$last\", not \"$signature nodes <speed> nps\""
 
 [ $status -eq 0 ] && echo "$name behaves like the reference"
 exit $status
