@@ -14,6 +14,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/genfens.h"
 #include "engine/uci.h"
 #include "engine/xboard.h"
 #include "engine/xboard_settings.h"
@@ -21,7 +22,13 @@
 #include "search/search.h"
 
 void HandleCommand() {
-    // The first command chooses the protocol for the rest of the run.
+    // The first command chooses the protocol for the rest of the run; a
+    // testing framework's genfens before it chooses none.
+    if (bFirstCommand && strcmp(szCommand, "genfens") == 0) {
+        WriteLog("Handling Command %s\n", szCommand);
+        HandleGenfens();
+        return;
+    }
     if (bFirstCommand) {
         bFirstCommand = 0;
         if (strcmp(szCommand, "uci") == 0) bUci = 1;

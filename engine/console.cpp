@@ -116,6 +116,21 @@ int ReadCommandLine(int wait) {
     return 1;
 }
 
+int PutLinesBeforeInput(int count, const char* const* lines) {
+    int length = 0;
+    for (int i = 0; i < count; i++) length += (int)strlen(lines[i]) + 1;
+    // Only before anything is read, and with room for the reads after them.
+    if (inputEnd > inputStart || length > (int)sizeof inputBuffer - LINE_SIZE) return 0;
+    inputStart = inputEnd = 0;
+    for (int i = 0; i < count; i++) {
+        const int n = (int)strlen(lines[i]);
+        memcpy(inputBuffer + inputEnd, lines[i], n);
+        inputBuffer[inputEnd + n] = '\n';
+        inputEnd += n + 1;
+    }
+    return 1;
+}
+
 void ForgetInput() {
     inputStart = inputEnd = 0;
     bInputEnded = 0;

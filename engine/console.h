@@ -41,6 +41,10 @@ int InputAvailable();
 // failed (a broken pipe).
 int ReadCommandLine(int wait);
 
+// Lines to read before standard input, as if they had come first on it (the
+// program's arguments); 0, and nothing taken, when they do not fit.
+int PutLinesBeforeInput(int count, const char* const* lines);
+
 // Drops what is buffered of standard input and forgets that it ended, so that
 // reading starts afresh (a fuzz target's next run).
 void ForgetInput();

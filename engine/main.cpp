@@ -27,7 +27,10 @@ static void PrintUsage(FILE* out) {
             "  --help         this text\n"
             "  --version      the version\n"
             "  bench [depth]  searches the bench positions (depth %d unless given), prints\n"
-            "                 the total node count and ends\n",
+            "                 the total node count and ends\n"
+            "  \"genfens N seed S book <file|None>\" [\"command\" ...]\n"
+            "                 starts the engine with these lines before its input, each\n"
+            "                 argument one: N openings from the seed, for testing frameworks\n",
             VARDENO_BITS, BENCH_DEPTH);
 }
 
@@ -43,6 +46,13 @@ int main(int argc, char** argv) {
     }
     if (strcmp(argv[1], "--version") == 0 && argc == 2) {
         printf("%s\n", VERSION_NAME);
+        return 0;
+    }
+    // A testing framework's command lines, genfens first: read before the input.
+    if (strncmp(argv[1], "genfens", 7) == 0 && (argv[1][7] == 0 || argv[1][7] == ' ') &&
+        PutLinesBeforeInput(argc - 1, argv + 1)) {
+        StartUp();
+        RunWithLargeStack(StartEngine);
         return 0;
     }
     if (strcmp(argv[1], "bench") == 0 && argc <= 3) {

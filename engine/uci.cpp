@@ -16,6 +16,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/genfens.h"
 #include "engine/settings.h"
 #include "search/clock.h"
 #include "search/hash.h"
@@ -261,6 +262,7 @@ void HandleUciCommand() {
     else if (strcmp(szCommand, "stop") == 0) HandleStop();
     else if (strcmp(szCommand, "ponderhit") == 0) HandlePonderhit();
     else if (strcmp(szCommand, "quit") == 0) ShutDown();
+    else if (strcmp(szCommand, "genfens") == 0) HandleGenfens();
     else WriteLog("< %s not supported\n", szCommand);
     fflush(stdout);
 }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Deep counts would run for minutes without a poll: perft and divide get at
-// most depth 3, and UCI's Hash option at most 3 megabytes. Everything else
+// most depth 3, genfens at most 3 openings, and UCI's Hash option at most 3
+// megabytes. Everything else
 // reaches the engine as it is.
 static void LimitCounts(uint8_t* text, size_t size) {
     // Wherever the word stands (a line may begin after a piece's header or
@@ -40,6 +41,7 @@ static void LimitCounts(uint8_t* text, size_t size) {
         size_t word = 0;
         if (size - i >= 5 && std::memcmp(text + i, "perft", 5) == 0) word = 5;
         if (size - i >= 6 && std::memcmp(text + i, "divide", 6) == 0) word = 6;
+        if (size - i >= 7 && std::memcmp(text + i, "genfens", 7) == 0) word = 7;
         if (size - i >= 4 && std::memcmp(text + i, "Hash", 4) == 0) word = 4;
         if (!word) continue;
         size_t at = i + word;
