@@ -7,13 +7,16 @@ folder. Checks: the name it gives; analysis of a few positions to depth 6
 (multipv) and the root moves allowed (root_moves, sent as searchmoves); one
 line after several searching as a fresh engine does; a whole game between
 two copies of the engine on a clock with increment, pondering on, to its end,
-every move legal; an option set through configure; and a clean quit.
+every move legal; an option set through configure; a clean quit; and the
+openings of genfens, asked for as testing frameworks do, each a valid board
+to python-chess with a legal move, none twice.
 
 python-chess is taken from PYTHON_CHESS or from ../shared/python-chess beside
 the repository. Without it the test prints why and exits with SKIP_CODE.
 Usage: uci_python_test.py --engine <program> --run-dir <dir>
 """
 import argparse
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -97,6 +100,21 @@ def check_several_lines(chess, engine, args):
 # Chess960 start 217 (NQRBBKNR), where both sides often castle (a game on a
 # clock need not: the castling rules are the unit tests'); the game is cut
 # after this many plies.
+def check_genfens(chess, args, count=50):
+    out = subprocess.run([str(args.engine), f"genfens {count} seed 12345 book None", "quit"], cwd=str(args.run_dir),
+                         capture_output=True, text=True, timeout=120).stdout
+    prefix = "info string genfens "
+    fens = [line[len(prefix):] for line in out.splitlines() if line.startswith(prefix)]
+    check(len(fens) == count, f"genfens gave {len(fens)} openings, not {count}")
+    boards = set()
+    for fen in fens:
+        board = chess.Board(fen)
+        check(board.is_valid(), f"genfens: {fen} is no valid board ({board.status()!r})")
+        check(any(True for _ in board.legal_moves), f"genfens: {fen} has no legal move")
+        boards.add(board.epd())
+    check(len(boards) == len(fens), "genfens gave an opening twice")
+
+
 CHESS960_START = 217
 CHESS960_PLIES = 80
 
@@ -120,6 +138,7 @@ def main():
     lines = watch_python_chess()
 
     started = time.monotonic()
+    check_genfens(chess, args)
     try:
         engine = start_engine(chess, args)
         check_identity(engine)
