@@ -54,6 +54,7 @@ int GenerateOpenings(int count, uint64_t seed, const char* const* starts, int st
                      int (*onOpening)(const Game& game)) {
     // what the vetting searches leave alone, as the front end had it
     const SearchLimits savedLimits = limits;
+    const RootMoves savedRootMoves = rootMoves;
     const int savedEgtb = bEgtbFound, savedSyzygyMen = nSyzygyMen, savedThreads = nThreads, savedLines = nMultiPv;
     void (*savedInputHook)() = inputHook;
     void (*savedReportHook)(const SearchReport&) = reportHook;
@@ -92,6 +93,7 @@ int GenerateOpenings(int count, uint64_t seed, const char* const* starts, int st
     nEngineMode = savedMode;
     nEngineCommand = COMMAND_NONE;
     limits = savedLimits;
+    rootMoves = savedRootMoves;
     bEgtbFound = savedEgtb;
     nSyzygyMen = savedSyzygyMen;
     nThreads = savedThreads;
