@@ -40,8 +40,11 @@ static int PrintOpening(const Game& game) {
     if (!openingKeys.insert(game.position.sig).second) return 0;
     char szFen[128];
     WriteFen(game.position, szFen);
-    // WriteFen ends with " 0 0": the counters go in their place.
-    szFen[strlen(szFen) - 4] = 0;
+    // The four fields of the position; the counters follow.
+    char* p = szFen;
+    for (int blanks = 0; *p && (*p != ' ' || ++blanks < 4); p++) {
+    }
+    *p = 0;
     const uint32_t ply = game.nStartPly + game.nGameMove;
     printf("info string genfens %s %d %u\n", szFen, game.position.nFifty, ply / 2 + 1);
     return 1;
