@@ -13,7 +13,9 @@
 # user would type it, with Windows line ends); it must answer every command
 # and end by itself with status 0, both at the end of the file and when the
 # file ends in quit. Last, "prog bench" must print the signature
-# in bench_signature.txt, on its Bench line and on its last.
+# in bench_signature.txt, on its Bench line and on its last, and, but with
+# --one-session, "prog 'genfens 20 seed 42 book None' quit" the reference's
+# openings.
 #
 # Usage: platforms_alike.sh [--one-session] <reference program> <program> [launcher] [signature file]
 #   launcher       starts the program and, for a Windows one, the cmd.exe
@@ -227,6 +229,22 @@ echo "$name bench: $bench"
 # Its last line gives the same count to testing frameworks.
 last=$(tail -n 1 "$work/bench.out" | tr -d '\r')
 [[ $last =~ ^$signature\ nodes\ [0-9]+\ nps$ ]] || fail "$name bench ends with \"$last\", not \"$signature nodes <speed> nps\""
+
+# The openings of genfens, asked for as testing frameworks do: the same on
+# every program.
+if [ $one_session -eq 0 ]; then
+    openings() {  # folder, program and its launcher
+        local folder=$1
+        shift
+        (cd "$folder" && timeout "$RUN_LIMIT" "$@" "genfens 20 seed 42 book None" quit < /dev/null) 2> /dev/null |
+            tr -d '\r' | grep '^info string genfens '
+    }
+    openings "$work/reference" "./$(basename "$reference")" > "$work/reference.fens"
+    openings "$work/program" "${launcher[@]}" "./$name" > "$work/program.fens"
+    [ "$(wc -l < "$work/reference.fens")" -eq 20 ] || fail "the reference gave $(wc -l < "$work/reference.fens") openings, not 20"
+    cmp -s "$work/reference.fens" "$work/program.fens" ||
+        fail "$name's openings differ from the reference's: $(diff "$work/reference.fens" "$work/program.fens" | head -n 6)"
+fi
 
 [ $status -eq 0 ] && echo "$name behaves like the reference"
 exit $status
