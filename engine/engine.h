@@ -15,6 +15,7 @@ struct EngineControl {
     int bPost;                 // print thinking lines
     int bComputerOpponent;     // the computer command: kibitz as with bKibitz
     int bBookMovePlayed;       // the last move came from the book; 1 after NewGame
+    int bNoKings;              // the board set up lacks a king: nothing is searched or played until another comes
     Move ponderMove;           // expected reply the engine ponders on
     int bPonderMoveOnBoard;    // ponderMove is made on the game position and recorded
     int nResignCount;          // consecutive moves scored at or below -nResign
@@ -34,6 +35,7 @@ struct EngineSettings {
     int bOwnBook;              // the engine's own book may answer (a GUI's book option), 1 by default
     int nMoveOverhead;         // UCI: ms of the clock kept back for the GUI and the pipes
     int bShowWdl;              // UCI: score lines carry the chances of a win, a draw and a loss
+    int bAnalyseMode;          // UCI_AnalyseMode: the GUI analyses, so no book move and no level
 };
 
 extern Game game;              // the game the engine plays

@@ -23,6 +23,7 @@ void NewGame() {
     engine.bBookMovePlayed = 1;
     engine.bPonderMoveOnBoard = 0;
     engine.bComputerOpponent = 0;
+    engine.bNoKings = 0;
     SeedLevel();
     // A UCI front end gets no chat lines.
     if (settings.bKibitz && !bUci)

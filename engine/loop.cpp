@@ -148,20 +148,39 @@ static void PreparePondering(const SearchAnswer& answer) {
         TakeBackPonderMove();
 }
 
+// A board without a king of each side cannot be searched: a move asked for
+// is refused in the protocol's words (under UCI with bestmove 0000), and an
+// xboard analysis waits for the next board.
+static void RefuseBoardWithoutKings() {
+    nEngineCommand = COMMAND_NONE;
+    if (nEngineMode == ENGINE_ANALYZING && !bUci) {
+        TellComment("no kings on the board: the analysis waits for a position");
+        while (nEngineMode == ENGINE_ANALYZING && !SearchEnded()) HandleNextLine(1);
+        return;
+    }
+    if (bUci) {
+        printf("info string no kings on the board, nothing to search\n");
+        printf("bestmove 0000\n");
+    } else {
+        TellComment("no kings on the board: no move");
+    }
+    WriteLog("< no kings on the board, no search\n");
+    engine.nEngineSide = NO_SIDE;
+    nEngineMode = ENGINE_IDLE;
+}
+
 // A book move for the game position, or none. A book text that matches no
 // legal move, or a move the root moves leave out, counts as none, so the
 // engine searches instead.
 static bool PlayBookMove() {
     if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) return false;
-    if (bUci && !GoPlaysGameMove()) return false;
+    if (bUci && (!GoPlaysGameMove() || settings.bAnalyseMode)) return false;
     Move move;
     if (!FindBookMove(move)) return false;
     engine.bBookMovePlayed = 1;
     if (bUci) {
         // The front end plays the move and sends the position again.
-        char szMove[16];
-        WriteLog("< book %s\n", UciMoveText(szMove, move));
-        printf("bestmove %s\n", szMove);
+        SendBookMove(move);
         engine.nEngineSide = NO_SIDE;
         return true;
     }
@@ -177,7 +196,8 @@ static const SearchAnswer& SearchGame() {
     assert(nEngineCommand != COMMAND_PONDER || engine.bPonderMoveOnBoard || bUci);
     engine.bBookMovePlayed = 0;
     // A level plays game moves; an analysis is always at full strength.
-    BeginLevelSearch(StrengthLimited() && nEngineMode != ENGINE_ANALYZING && (!bUci || GoPlaysGameMove()));
+    BeginLevelSearch(StrengthLimited() && nEngineMode != ENGINE_ANALYZING &&
+                     (!bUci || (GoPlaysGameMove() && !settings.bAnalyseMode)));
     return Think(game, 0);
 }
 
@@ -188,7 +208,9 @@ static int TakeTurn() {
     const SearchAnswer* played = nullptr;  // the answer whose move was played: there may be a reply to ponder on
     // The root moves hold for the book as for the search; under UCI go has named them.
     if (!bUci) ChooseXboardRootMoves();
-    if (!PlayBookMove()) {
+    if (engine.bNoKings) {
+        RefuseBoardWithoutKings();
+    } else if (!PlayBookMove()) {
         const SearchAnswer& answer = SearchGame();
         // Without a ponder hit the expected reply was never played.
         if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();

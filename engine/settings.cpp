@@ -90,11 +90,13 @@ const Setting settingTable[] = {
      .pnValue = &settings.bMoverScores, .nDuringSearch = DURING_SEARCH_NOW},
     {.szXboard = "Mates_As_100000_Plus_Moves", .nKind = SETTING_CHECK, .nDefault = 0,
      .pnValue = &settings.bProtocolMates, .nDuringSearch = DURING_SEARCH_NOW},
-    // The engine analyses as it plays: nothing to change, and always shown off.
-    {.szUci = "UCI_AnalyseMode", .nKind = SETTING_CHECK, .nDefault = 0,
+    // A GUI's analysis: no book move and no level while it is on.
+    {.szUci = "UCI_AnalyseMode", .nKind = SETTING_CHECK, .nDefault = 0, .pnValue = &settings.bAnalyseMode,
      .nDuringSearch = DURING_SEARCH_NOW},
     {.szUci = "UCI_ShowWDL", .nKind = SETTING_CHECK, .nDefault = 0, .pnValue = &settings.bShowWdl,
      .nDuringSearch = DURING_SEARCH_NOW},
+    // Who the opponent is changes nothing in how the engine plays.
+    {.szUci = "UCI_Opponent", .nKind = SETTING_STRING, .nFlags = SETTING_UCI_UNANNOUNCED},
     {.szUci = "UCI_Chess960", .nKind = SETTING_CHECK, .nDefault = 0, .Get = Chess960,
      .Put = PutChess960, .nDuringSearch = DURING_SEARCH_AFTER},
     {.szUci = "UCI_LimitStrength", .szXboard = "UCI_LimitStrength", .szIni = "limitstrength=", .nKind = SETTING_CHECK,

@@ -24,6 +24,7 @@ enum {
     SETTING_FILE_WORD = 2,    // Vardeno.ini: the value is cut at the first blank
     SETTING_FILE_DEFAULT = 4,  // Vardeno.ini: a number below the range gives the default
     SETTING_XBOARD_FILE = 8,   // xboard: the string names a file (-file), not a folder (-path)
+    SETTING_UCI_UNANNOUNCED = 16, // UCI: not offered; a GUI's value is taken and dropped in silence
 };
 
 struct Setting {
@@ -42,7 +43,7 @@ struct Setting {
     void (*Take)(int) = nullptr;       // a front end's number, where storing it is not enough: the table resized
     void (*Use)() = nullptr;           // takes a front end's new value into use (tables restarted); a button's action
     int nDuringSearch = DURING_SEARCH_NOW;  // what becomes of a front end's value while a search runs
-    int nFlags = 0;                    // SETTING_SMP_COMMAND, SETTING_FILE_*
+    int nFlags = 0;                    // SETTING_SMP_COMMAND, SETTING_FILE_*, SETTING_UCI_UNANNOUNCED
 };
 
 extern const Setting settingTable[];  // in the order uci and protover announce them

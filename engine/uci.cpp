@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "core/log.h"
 #include "core/platform.h"
@@ -18,6 +20,7 @@
 #include "engine/game.h"
 #include "engine/genfens.h"
 #include "engine/settings.h"
+#include "eval/eval.h"
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -46,7 +49,7 @@ static char* NextWord(char** pRest) {
 static void PrintOptions() {
     for (int i = 0; i < nSettings; i++) {
         const Setting& s = settingTable[i];
-        if (!s.szUci) continue;
+        if (!s.szUci || (s.nFlags & SETTING_UCI_UNANNOUNCED)) continue;
         const int value = SettingValue(s);
         if (s.nKind == SETTING_SPIN)
             printf("option name %s type spin default %d min %d max %d\n", s.szUci, value, s.nLow, s.nHigh);
@@ -95,6 +98,10 @@ static void HandleSetoption() {
         WriteLog("< option %s unknown\n", szName);
         return;
     }
+    if (option->nFlags & SETTING_UCI_UNANNOUNCED) {
+        WriteLog("< setoption %s = %s taken, changes nothing\n", szName, szText);
+        return;
+    }
     SetFromFrontEnd(*option, option->szUci, szText);
     WriteLog("< Finished setoption %s = %s\n", szName, szText);
 }
@@ -119,6 +126,7 @@ static void HandlePosition() {
     if (szMoves) *szMoves++ = 0;
 
     char* szWord = NextWord(&szRest);
+    int bNoKings = 0;
     if (szWord && strcmp(szWord, "startpos") == 0) {
         Position start;
         SetupStartPosition(start);
@@ -126,7 +134,15 @@ static void HandlePosition() {
     } else if (szWord && strcmp(szWord, "fen") == 0) {
         while (*szRest == ' ') szRest++;
         szRest[strcspn(szRest, "\r\n")] = 0;
-        if (FenLacksKing(szRest) || SetupGameFromFen(game, szRest) != 0) {
+        // A board without a king of each side is taken in silence, but go
+        // searches nothing on it: the game is set to the start meanwhile.
+        bNoKings = FenLacksKing(szRest);
+        if (bNoKings) {
+            Position start;
+            SetupStartPosition(start);
+            SetupGame(game, start);
+            WriteLog("< board without kings %s\n", szRest);
+        } else if (SetupGameFromFen(game, szRest) != 0) {
             printf("info string invalid FEN %s, position unchanged\n", szRest);
             WriteLog("< invalid FEN %s\n", szRest);
             return;
@@ -137,10 +153,11 @@ static void HandlePosition() {
     }
 
     engine.bPonderMoveOnBoard = 0;
+    engine.bNoKings = bNoKings;
     if (szMoves) {
         szRest = szMoves + strlen("moves");
         while ((szWord = NextWord(&szRest))) {
-            if (!PlayMoveText(game, szWord)) {
+            if (bNoKings || !PlayMoveText(game, szWord)) {
                 printf("info string illegal move %s, the moves after it are left out\n", szWord);
                 WriteLog("< illegal move %s in position\n", szWord);
                 break;
@@ -194,8 +211,10 @@ static void HandleGo() {
     limits.bFixedDepth = 0;
     limits.nMoveTime = 0;
     limits.nNodeLimit = 0;
-    // A mate in n moves lies within 2n plies.
-    if (mateIn > 0 && depth <= 0) depth = mateIn < MAX_PLY ? 2 * mateIn : MAX_PLY;
+    // A mate: the search goes on until it has proven one in as many moves
+    // or fewer, or until stop.
+    limits.nMateMoves = mateIn > 0 ? (mateIn < MAX_PLY ? (int)mateIn : MAX_PLY) : 0;
+    if (mateIn > 0) bInfinite = bInfiniteGo = 1;
     if (depth > 0) {
         limits.bFixedDepth = 1;
         limits.nMaxDepth = depth < MAX_PLY ? (int)depth : MAX_PLY;
@@ -347,20 +366,49 @@ void PrintCurrentMove(const Move& move, int number) {
     fflush(stdout);
 }
 
+// A move no search has scored, the book's or one made before the first
+// root move was searched, has a line of its own all the same: front ends
+// want a score and a line before every move. The score is the position's
+// after the move, statically, from the mover's side.
+static void PrintUnsearchedMove(Move move) {
+    Position after = game.position;
+    MakeMove(move, after);
+    char szMove[16];
+    printf("info depth 1 score cp %d nodes 0 time 0 pv %s\n", -Evaluate(after, -INFINITE_SCORE, INFINITE_SCORE),
+           UciMoveText(szMove, move));
+}
+
 void SendBestMove(const SearchAnswer& answer) {
     // UCI ends a search by stop only: the move stands whatever ended it.
     assert(!answer.bAborted);
     if (!answer.bMove) {
+        // mated or stalemated
+        printf(CountMoves(game.position) == 0 && game.position.bInCheck ? "info depth 0 score mate 0\n"
+                                                                          : "info depth 0 score cp 0\n");
         printf("bestmove 0000\n");
         WriteLog("< bestmove 0000\n");
         return;
     }
     char szBest[16], szPonder[16];
-    for (int k = 0; k < answer.nReports; k++) PrintUciInfo(answer.reports[k]);
+    // Of several lines the move's own, the first, comes last: a front end
+    // that shows the last line before the move shows the move's.
+    for (int k = 1; k < answer.nReports; k++) PrintUciInfo(answer.reports[k]);
+    if (answer.nReports > 0)
+        PrintUciInfo(answer.reports[0]);
+    else
+        PrintUnsearchedMove(answer.move);
     UciMoveText(szBest, answer.move);
     if (answer.bPonderMove)
         printf("bestmove %s ponder %s\n", szBest, UciMoveText(szPonder, answer.ponderMove));
     else
         printf("bestmove %s\n", szBest);
     WriteLog("< bestmove %s\n", szBest);
+}
+
+void SendBookMove(const Move& move) {
+    char szMove[16];
+    WriteLog("< book %s\n", UciMoveText(szMove, move));
+    PrintUnsearchedMove(move);
+    printf("info string book move\n");
+    printf("bestmove %s\n", szMove);
 }

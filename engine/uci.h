@@ -25,5 +25,11 @@ void PrintUciInfo(const SearchReport& report);
 void PrintCurrentMove(const Move& move, int number);
 
 // The end of a search under UCI, from its answer: the last line, or lines,
-// and the best move with the reply the line expects.
+// and the best move with the reply the line expects. The last line before
+// the move is always the move's own; a root without a legal move gets its
+// score, mate 0 or cp 0, and bestmove 0000.
 void SendBestMove(const SearchAnswer& answer);
+
+// A book move under UCI: its line with a score, that it is the book's, and
+// the move.
+void SendBookMove(const Move& move);

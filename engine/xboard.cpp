@@ -91,15 +91,6 @@ static void HandleSetboard() {
     // A line of 10 characters or fewer holds no FEN: refused as such below.
     const bool bShortLine = strlen(szLine) <= 10;
 
-    // No game without both kings: refused in the protocol's words before a
-    // running search is disturbed, and the game stays as it was.
-    if (!bShortLine && FenLacksKing(szFen)) {
-        printf("tellusererror Illegal position\n");
-        WriteLog("< Illegal position %s\n", szFen);
-        if (nEngineMode == ENGINE_IDLE) PrintPrompt();
-        return;
-    }
-
     if (DeferToLoop(COMMAND_ABORT)) return;
     if (bShortLine) {
         printf("Invalid command: %s\n", szCommand);
@@ -111,7 +102,13 @@ static void HandleSetboard() {
     NewGame();
     NewGame();
     ForgetExclusions();
-    if (SetupGameFromFen(game, szFen) == -1) {
+    // A board without a king of each side is taken in silence (GUIs clear
+    // the board so before they send the real one), but nothing on it is
+    // searched or played: the game stays at the start until the next board.
+    if (FenLacksKing(szFen)) {
+        engine.bNoKings = 1;
+        WriteLog("< board without kings %s\n", szFen);
+    } else if (SetupGameFromFen(game, szFen) == -1) {
         printf("Error parsing FEN %s\nstarting new game\n", szFen);
         NewGame();
         PrintPrompt();
@@ -313,7 +310,7 @@ static void HandleMove() {
     // it into ours.
     const bool pondering = nEngineMode == ENGINE_PONDERING && engine.bPonderMoveOnBoard;
     Move move;
-    if (!MatchRealMove(move, pondering)) {
+    if (engine.bNoKings || !MatchRealMove(move, pondering)) {
         WriteLog("< Illegal move/command:%s\n", szCommand);
         if (LooksLikeMove(szCommand))
             printf("Illegal move: %s\n", szCommand);

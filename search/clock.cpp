@@ -10,7 +10,7 @@
 // A second per move until a front end sends a clock (st without a number
 // keeps a second too), the poll every 8192 nodes, no other limit, no
 // pondering.
-static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, DEFAULT_THINK_TIME, 0, 0, 8191, 0, 0, 0, 0, 0, 0};
+static const SearchLimits START_LIMITS = {DEFAULT_THINK_TIME, 0, 0, NO_CLOCK, 0, DEFAULT_THINK_TIME, 0, 0, 8191, 0, 0, 0, 0, 0, 0, 0};
 
 SearchLimits limits = START_LIMITS;
 

@@ -51,6 +51,13 @@ SearchResult Deepen(int rootMoves, int allDepths) {
             result.nEnd = END_NO_MOVE;
             break;
         }
+        // A mate in as many moves as asked for, or fewer, is the answer
+        // the search was for: an iteration's score is exact.
+        if (limits.nMateMoves > 0 && result.nScore >= MATE_BOUND && result.nScore < INFINITE_SCORE &&
+            MateInMoves(result.nScore) <= limits.nMateMoves) {
+            result.nEnd = END_MATE;
+            break;
+        }
         if (rootMoves == 1 && nEngineMode == ENGINE_THINKING && (!limits.bPonder || t.nIterationDepth >= 5)) {
             result.nEnd = END_ONE_MOVE;
             break;
@@ -153,9 +160,15 @@ const SearchAnswer& MakeAnswer(const SearchResult& result) {
     CopyLine(answer.line, rootLine);
     answer.report = MakeReport(answer.nScore, BOUND_EXACT);
     answer.report.line = &answer.line;
-    // Several lines are shown each at its own depth, as the iterations showed them.
+    // Several lines are shown as their last complete iteration showed them;
+    // the move's own line, the first, at the depth that found it.
     if (nSearchLines > 1) {
         answer.nReports = CopyLineReports(answer.reports, answer.lines);
+        if (answer.nReports > 0 && SameMove(answer.lines[0].moves[0], answer.move)) {
+            answer.report = answer.reports[0];
+            answer.report.nLine = 0;
+            answer.report.line = &answer.line;
+        }
     } else {
         answer.reports[0] = answer.report;
         answer.nReports = 1;

@@ -9,7 +9,7 @@ enum {
     END_DEPTH,       // the depth limit (sd, or every depth asked for)
     END_NO_MOVE,     // no legal move at the root
     END_ONE_MOVE,    // a single legal move, searched deep enough
-    END_MATE,        // a mate, confirmed by a second iteration
+    END_MATE,        // a mate, confirmed by a second iteration, or the mate go mate asked for
     END_MAX_PLY,     // the deepest iteration there is
     END_LEVEL        // a level's node budget
 };

@@ -14,6 +14,13 @@ struct LineState {
 // Line 0 lives in the main thread's root state, the others here.
 static LineState lines[MAX_LINES];
 
+// The lines as the last iteration that completed every one of them left
+// them: a stop in the middle of the next iteration goes back to these, so
+// that the lines shown at the end, and the move played, come from one
+// iteration and never mix depths.
+static LineState completed[MAX_LINES];
+static int nCompletedDepth;  // that iteration's depth; 0 before the first
+
 static void SaveLine(const SearchThread& t, LineState& line) {
     CopyLine(line.rootLine, t.rootLine);
     CopyLine(line.savedLine, t.savedLine);
@@ -38,11 +45,22 @@ void StartLines() {
         line.nDepth = 0;
         line.nSelDepth = 0;
     }
+    nCompletedDepth = 0;
+}
+
+// A stop came in the middle of an iteration: the lines of the last complete
+// one, if there is one, with the main thread's root state their first's.
+// Returns the first line's score.
+static int KeepCompletedLines(SearchThread& t, int score) {
+    if (nCompletedDepth == 0) return score;
+    for (int i = 0; i < nSearchLines; i++) lines[i] = completed[i];
+    LoadLine(t, lines[0]);
+    return t.nLastIterationScore;
 }
 
 int SearchLines(SearchThread& t, int depth) {
     const int bestScore = SearchRoot(t, depth);
-    if (SearchEnded()) return bestScore;
+    if (SearchEnded()) return KeepCompletedLines(t, bestScore);
     lines[0].nDepth = depth;
     lines[0].nSelDepth = t.nSelDepth;
 
@@ -72,7 +90,10 @@ int SearchLines(SearchThread& t, int depth) {
             }
     }
     LoadLine(t, lines[0]);
-    if (n == nSearchLines) ReportLines();
+    if (n < nSearchLines) return SearchEnded() ? KeepCompletedLines(t, t.nLastIterationScore) : t.nLastIterationScore;
+    for (int i = 0; i < n; i++) completed[i] = lines[i];
+    nCompletedDepth = depth;
+    ReportLines();
     return t.nLastIterationScore;
 }
 
@@ -88,6 +109,9 @@ static int FinishedLines(int shown[MAX_LINES]) {
     for (int i = 0; i < nSearchLines; i++) {
         const LineState& line = lines[i];
         if (line.rootLine.nCount == 0 || line.nLastIterationScore == NO_SCORE) continue;
+        // A line below the first that no iteration completed is left out
+        // with its depth of 0: stopped in depth 1.
+        if (i > 0 && line.nDepth == 0) continue;
         bool taken = false;
         for (int j = 0; j < count && !taken; j++) taken = SameFirstMove(lines[shown[j]].rootLine, line.rootLine);
         if (taken) continue;

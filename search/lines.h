@@ -12,8 +12,9 @@
 void StartLines();
 
 // One iteration of every line at the depth; the lines are then ordered best
-// first and reported. Returns the best line's score. A stop between two
-// lines leaves the lines found so far.
+// first and reported. Returns the best line's score. A stop before every
+// line is done goes back to the lines of the last complete iteration; in
+// depth 1, it leaves the lines found so far.
 int SearchLines(SearchThread& t, int depth);
 
 // The scores of the lines that hold a move and a score, each first move
@@ -25,8 +26,8 @@ int LineScores(int scores[MAX_LINES]);
 void PreferLine(int k);
 
 // Reports every line (the best from the main thread's root state), each at
-// the depth it was last completed; a line whose first move an earlier one
-// has taken meanwhile (a stop in the middle of an iteration) is left out.
+// the depth it was last completed, which is one depth for all but in depth 1;
+// a line whose first move an earlier one has taken meanwhile is left out.
 void ReportLines();
 
 // The reports ReportLines makes, kept: each with a copy of its line in

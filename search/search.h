@@ -76,6 +76,7 @@ struct SearchLimits {
     int nPonderTime;             // ms pondered before a ponder hit, else 0
     int bPonder;                 // hard: think on the opponent's time; a single legal move is then searched to depth 5
     uint64_t nLevelNodes;        // a level's budget: no depth starts once it is spent, 0: none
+    int nMateMoves;              // UCI go mate: the search ends once an iteration proves a mate in this many moves, 0: none
 };
 
 const int MAX_PLY = 128;             // no node lies deeper; a node there returns its evaluation

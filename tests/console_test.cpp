@@ -232,11 +232,11 @@ const SessionCase sessionCases[] = {
     {"setboard too short", "xboard\nsetboard\nloadfen 8\n", "Invalid command: setboard\nInvalid command: loadfen\n"},
     {"setboard error starts a new game", "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 x\nperft 2\n",
      "Error parsing FEN 8/8/8/8/8/8/8/8 x\nstarting new game\nperft 2 = 400 in time T\n"},
-    {"setboard without a king of each side is refused, the game stays",
+    // GUIs clear the board so before they send the real one.
+    {"setboard without a king of each side is taken in silence, but neither go nor a move is",
      "xboard\ne2e4\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard 8/8/8/8/8/8/8/4K3 w - - 0 1\n"
-     "loadfen 4k3/8/8/8/8/8/8/8 b - - 0 1\nperft 2\n",
-     "tellusererror Illegal position\ntellusererror Illegal position\ntellusererror Illegal position\n"
-     "perft 2 = 600 in time T\n"},
+     "loadfen 4k3/8/8/8/8/8/8/8 b - - 0 1\ngo\ne8e7\nsetboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1\nperft 2\n",
+     "# no kings on the board: no move\nIllegal move: e8e7\nperft 2 = 25 in time T\n"},
     {"setboard with two kings of a side is taken", "xboard\nsetboard 4k3/4k3/8/8/8/8/8/4K3 w - - 0 1\nperft 1\n",
      "perft 1 = 5 in time T\n"},
     {"FEN ending after the castling field", "xboard\nsetboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq\nperft 1\n",

@@ -64,6 +64,11 @@ TEST(SettingsTable, EveryRowIsReachableAndSound) {
             EXPECT_TRUE(s.pnValue || (s.Get && s.Put) || (s.nKind == SETTING_CHECK && !s.szIni)) << szName;
             break;
         case SETTING_STRING:
+            // a text nobody reads needs no home
+            if (s.nFlags & SETTING_UCI_UNANNOUNCED) {
+                EXPECT_EQ(s.szText, nullptr);
+                break;
+            }
             ASSERT_NE(s.szText, nullptr);
             EXPECT_GT(s.nTextSize, 0u);
             // what a search keeps for later fits whole

@@ -98,6 +98,15 @@ struct UciEngine : FrontEnd {
     }
 };
 
+// The answer of the book: a line with a score and the move as its pv, that
+// it is the book's, and the move.
+bool IsBookAnswer(const std::vector<std::string>& lines) {
+    static const std::regex info("info depth 1 score cp -?[0-9]+ nodes 0 time 0 pv ([a-h][1-8][a-h][1-8][qrbn]?)");
+    std::smatch m;
+    return lines.size() == 3 && std::regex_match(lines[0], m, info) && lines[1] == "info string book move" &&
+           lines[2] == "bestmove " + m[1].str();
+}
+
 std::vector<InfoLine> Infos(const std::vector<std::string>& lines) {
     std::vector<InfoLine> infos;
     for (const std::string& line : lines) {
@@ -131,7 +140,6 @@ TEST(Uci, EveryFormOfGo) {
         {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 0},
         {"go wtime 60000 btime 60000 movestogo 30", 0, 0},
         {"go btime 1000 wtime 100", 0, 0},
-        {"go mate 2", 4, 0},
         {"go searchmoves e2e4 d2d4 depth 3", 3, 0},
     };
     const char* szMoves = "e2e4 e7e5 g1f3 b8c6";
@@ -373,8 +381,7 @@ TEST(Uci, BookKeepsToSearchmoves) {
             std::string("position startpos moves e2e4\ngo wtime 300000 btime 300000 depth 4") + c.szSearchmoves + "\n");
         ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), pos));
         if (c.allowed.empty()) {
-            // a book move comes alone
-            EXPECT_EQ(lines.size(), 1u) << lines.back();
+            EXPECT_TRUE(IsBookAnswer(lines)) << lines.back();
         } else {
             EXPECT_EQ(c.allowed.count(BestMove(lines.back())), 1u) << lines.back();
             EXPECT_FALSE(Infos(lines).empty());
@@ -426,12 +433,15 @@ TEST(Uci, SeveralLinesAndSearchmoves) {
             EXPECT_EQ(info.nLine != 0, c.nLines > 1);
         }
         if (c.nLines == 1) continue;
-        // the last lines shown, one of each line
+        // the last lines shown, one of each line, all of one depth; the
+        // move's own, the first, comes last
         ASSERT_GE((int)infos.size(), c.nLines);
         std::vector<InfoLine> last(infos.end() - c.nLines, infos.end());
+        std::rotate(last.begin(), last.end() - 1, last.end());
         std::set<std::string> firstMoves;
         for (int i = 0; i < c.nLines; i++) {
             EXPECT_EQ(last[i].nLine, i + 1);
+            EXPECT_EQ(last[i].nDepth, last[0].nDepth);
             firstMoves.insert(last[i].pv.substr(0, last[i].pv.find(' ')));
             if (i > 0) {
                 EXPECT_LE(last[i].nScore, last[i - 1].nScore);
@@ -490,22 +500,38 @@ TEST(Uci, PositionsAndScores) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
-// A bad position command leaves a note and keeps what can be kept. A
-// position without a king of each side is no game: its FEN counts as invalid.
+// A bad position command leaves a note and keeps what can be kept. A board
+// without a king of each side (GUIs clear the board so before they send the
+// real one) is taken in silence, but its moves are left out and any go on it
+// searches nothing: bestmove 0000 at once.
 TEST(Uci, BadPositionCommands) {
     UciEngine engine;
     engine.Send("position fen xyz\nisready\n");
     EXPECT_EQ(engine.ReadThrough("readyok").front(), "info string invalid FEN xyz, position unchanged");
-    engine.Send("position startpos moves e2e4 e2e4 d2d4\nposition fen 8/8/8/8/8/8/8/8 w - - 0 1\n"
-                "position fen 4k3/8/8/8/8/8/8/8 b - - 0 1 moves e8e7\ngo depth 1\n");
+    engine.Send("position startpos moves e2e4 e2e4 d2d4\nposition fen xyz\ngo depth 1\n");
     std::vector<std::string> lines = engine.ReadThrough("bestmove");
-    ASSERT_GE(lines.size(), 4u);
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "info string illegal move e2e4, the moves after it are left out");
-    EXPECT_EQ(lines[1], "info string invalid FEN 8/8/8/8/8/8/8/8 w - - 0 1, position unchanged");
-    EXPECT_EQ(lines[2], "info string invalid FEN 4k3/8/8/8/8/8/8/8 b - - 0 1, position unchanged");
+    EXPECT_EQ(lines[1], "info string invalid FEN xyz, position unchanged");
     const Position pos = PositionOf(START_FEN, "e2e4");
     Move move;
     EXPECT_TRUE(FindMove(pos, BestMove(lines.back()).c_str(), move)) << lines.back();
+
+    const std::vector<std::string> refused = {"info string no kings on the board, nothing to search", "bestmove 0000"};
+    engine.Send("position fen 8/8/8/8/8/8/8/8 w - - 0 1\nisready\n");
+    EXPECT_EQ(engine.ReadThrough("readyok"), std::vector<std::string>{"readyok"});
+    for (const char* szGo : {"go depth 1", "go infinite", "go wtime 1000 btime 1000", "go ponder", "go mate 2"}) {
+        SCOPED_TRACE(szGo);
+        EXPECT_EQ(engine.Search(std::string(szGo) + "\n"), refused);
+    }
+    engine.Send("position fen 4k3/8/8/8/8/8/8/8 b - - 0 1 moves e8e7\ngo depth 1\n");
+    lines = engine.ReadThrough("bestmove");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info string illegal move e8e7, the moves after it are left out");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), refused);
+    // the next position is searched again
+    lines = engine.Search("position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8e7\ngo depth 1\n");
+    ExpectLegalBestMove(lines.back(), PositionOf("4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8e7"));
     EXPECT_EQ(engine.Quit(), 0);
 }
 
@@ -564,8 +590,8 @@ TEST(Uci, SameSearchAsUnderXboard) {
 
 // The book knows positions, however the front end sends them, within the
 // first 60 half-moves of the game: those before a FEN by its move number and
-// side to move, and the moves after it. A book move comes alone, without an
-// info line.
+// side to move, and the moves after it. A book move comes with a line of its
+// own and "info string book move".
 TEST(Uci, BookForThePositionHoweverItCame) {
     const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const char* const AFTER_E4_AT_40 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 40";
@@ -590,7 +616,7 @@ TEST(Uci, BookForThePositionHoweverItCame) {
         if (*c.szMoves) position += std::string(" moves ") + c.szMoves;
         SCOPED_TRACE(position);
         std::vector<std::string> lines = engine.Search(position + "\ngo wtime 10000 btime 10000\n");
-        EXPECT_EQ(lines.size() == 1, c.bBook) << lines.back();
+        EXPECT_EQ(IsBookAnswer(lines), c.bBook) << lines.back();
         ExpectLegalBestMove(lines.back(), PositionOf(c.szFen ? c.szFen : START_FEN, c.szMoves));
     }
     EXPECT_EQ(engine.Quit(), 0);
@@ -619,7 +645,7 @@ TEST(Uci, Options) {
 
     // The book answers a game move, and only with OwnBook on.
     std::vector<std::string> lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");
-    EXPECT_EQ(lines.size(), 1u) << lines.back();
+    EXPECT_TRUE(IsBookAnswer(lines)) << lines.back();
     EXPECT_NE(engine.Log().find("< book "), std::string::npos);
     engine.Send("setoption name OwnBook value false\n");
     lines = engine.Search("position startpos\ngo wtime 10000 btime 10000\n");

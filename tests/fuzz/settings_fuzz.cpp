@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s.nKind == SETTING_CHECK || s.nKind == SETTING_SPIN) {
             const int value = SettingValue(s);
             CHECK(value >= s.nLow && value <= s.nHigh);
-        } else if (s.nKind == SETTING_STRING) {
+        } else if (s.nKind == SETTING_STRING && s.szText) {
             CHECK(std::memchr(s.szText, 0, s.nTextSize) != nullptr && std::strchr(s.szText, '\n') == nullptr);
         }
     }
