@@ -5,7 +5,8 @@ The engine is started with chess.engine.SimpleEngine.popen_uci in its run
 folder. Checks: the name it gives; analysis of a few positions to depth 6
 (depth, score and a principal variation of legal moves); several lines
 (multipv) and the root moves allowed (root_moves, sent as searchmoves); one
-line after several searching as a fresh engine does; a whole game between
+line after several searching as a fresh engine does; a book move's score and
+line, a mated and a stalemated root; a whole game between
 two copies of the engine on a clock with increment, pondering on, to its end,
 every move legal; an option set through configure; a clean quit; and the
 openings of genfens, asked for as testing frameworks do, each a valid board
@@ -97,9 +98,8 @@ def check_several_lines(chess, engine, args):
           f"a fresh engine {fresh['pv'][0]} in {fresh['nodes']}")
 
 
-# Chess960 start 217 (NQRBBKNR), where both sides often castle (a game on a
-# clock need not: the castling rules are the unit tests'); the game is cut
-# after this many plies.
+# The openings genfens gives are boards python-chess takes, each with a
+# legal move, none twice.
 def check_genfens(chess, args, count=50):
     out = subprocess.run([str(args.engine), f"genfens {count} seed 12345 book None", "quit"], cwd=str(args.run_dir),
                          capture_output=True, text=True, timeout=120).stdout
@@ -115,6 +115,31 @@ def check_genfens(chess, args, count=50):
     check(len(boards) == len(fens), "genfens gave an opening twice")
 
 
+BOOK_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
+MATED_FEN = "7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1"
+STALEMATED_FEN = "7k/8/8/8/8/8/5q2/7K w - - 0 1"
+
+
+def check_answers_without_search(chess, engine):
+    """A book move comes with a score and the move as its line; a mated root
+    scores mate 0, a stalemated one 0, and neither has a move."""
+    board = chess.Board(BOOK_FEN)
+    with deadline("book move"):
+        result = engine.play(board, chess.engine.Limit(white_clock=10, black_clock=0.1),
+                             info=chess.engine.INFO_ALL)
+    check(result.info.get("pv") == [result.move], f"book move {result.move}: line {result.info.get('pv')}")
+    check("score" in result.info, f"book move {result.move}: no score in {result.info}")
+    check(result.info.get("string") == "book move", f"book move {result.move}: string {result.info.get('string')!r}")
+    for fen, expected in ((MATED_FEN, chess.engine.Mate(0)), (STALEMATED_FEN, chess.engine.Cp(0))):
+        with deadline(f"analyse {fen}"):
+            info = engine.analyse(chess.Board(fen), chess.engine.Limit(depth=3))
+        check(info.get("score") is not None and info["score"].relative == expected,
+              f"{fen}: score {info.get('score')}, expected {expected}")
+
+
+# Chess960 start 217 (NQRBBKNR), where both sides often castle (a game on a
+# clock need not: the castling rules are the unit tests'); the game is cut
+# after this many plies.
 CHESS960_START = 217
 CHESS960_PLIES = 80
 
@@ -146,6 +171,7 @@ def main():
             engine.configure({"Hash": 16})
         check_analysis(chess, engine, 6)
         check_several_lines(chess, engine, args)
+        check_answers_without_search(chess, engine)
 
         opponent = start_engine(chess, args)
         with deadline("configure Hash"):

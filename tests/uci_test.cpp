@@ -116,6 +116,19 @@ std::vector<InfoLine> Infos(const std::vector<std::string>& lines) {
     return infos;
 }
 
+// The first move of the last line with a pv before the bestmove, which ends the lines.
+std::string LastPvHead(const std::vector<std::string>& lines) {
+    for (size_t i = lines.size() - 1; i-- > 0;) {
+        const size_t at = lines[i].find(" pv ");
+        if (lines[i].rfind("info ", 0) != 0 || at == std::string::npos) continue;
+        std::istringstream moves(lines[i].substr(at + 4));
+        std::string first;
+        moves >> first;
+        return first;
+    }
+    return "no pv";
+}
+
 TEST(Uci, HandshakeAndReadiness) {
     UciEngine engine;
     EXPECT_EQ(engine.handshake, HANDSHAKE);
@@ -633,7 +646,9 @@ TEST(Uci, Options) {
         "setoption name Ponder value true\nsetoption name ownbook value true\n"
         "setoption name EGTB Folder value <empty>\nsetoption name EGTB Compression value 4\n"
         "setoption name Skill  Level value 3\nsetoption name MultiPV value 1\n"
-        "setoption name UCI_AnalyseMode value false\nsetoption name UCI_Chess960 value false\nisready\n");
+        "setoption name UCI_AnalyseMode value false\nsetoption name UCI_Chess960 value false\n"
+        "setoption name UCI_Opponent value GM 2800 human Some Player\nsetoption name UCI_Opponent value none none computer\n"
+        "isready\n");
     EXPECT_EQ(engine.ReadThrough("readyok"),
               (std::vector<std::string>{"info string unknown option Nonsense", "info string unknown option Skill  Level",
                                         "readyok"}));
@@ -859,6 +874,210 @@ TEST(Uci, StrengthLevels) {
     EXPECT_FALSE(Infos(lines).empty());
     lines = engine.Search(position + "go ponder wtime 5000 btime 5000\nstop\n");
     ExpectLegalBestMove(lines.back(), pos);
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// What match runners check before they accept a move: a book move has a line
+// with a score and the move as its pv, and says it is the book's; a root
+// without a legal move has its score, mate 0 or 0, before bestmove 0000,
+// however the go came.
+TEST(Uci, AnswersWithoutASearch) {
+    UciEngine engine({.bBook = true});
+    const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    const std::vector<std::string> book = engine.Search("position fen " + std::string(AFTER_E4) + "\ngo btime 100\n");
+    EXPECT_TRUE(IsBookAnswer(book)) << book.front();
+    ExpectLegalBestMove(book.back(), PositionOf(AFTER_E4));
+
+    struct NoMoveCase {
+        const char* szFen;
+        const char* szScore;
+    };
+    const NoMoveCase positions[] = {
+        {"7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "info depth 0 score mate 0"},  // mated
+        {"7k/8/8/8/8/8/5q2/7K w - - 0 1", "info depth 0 score cp 0"},      // stalemated
+    };
+    for (const NoMoveCase& c : positions)
+        for (const char* szGo : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 100", "go infinite"}) {
+            SCOPED_TRACE(std::string(c.szFen) + ", " + szGo);
+            // a search that waits for the front end ends on stop
+            const std::string stop = std::string(szGo) == "go infinite" ? "stop\n" : "";
+            EXPECT_EQ(engine.Search("position fen " + std::string(c.szFen) + "\n" + szGo + "\n" + stop),
+                      (std::vector<std::string>{c.szScore, "bestmove 0000"}));
+        }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// The last line before a bestmove is the move's own, however the search
+// ended: by itself, by a stop before or after its first line, with several
+// lines (whose final lines all come from one iteration, the move's own last)
+// or with helper threads.
+TEST(Uci, BestmoveIsTheHeadOfTheLastLine) {
+    struct EndCase {
+        const char* szOptions;
+        const char* szGo;
+        const char* szAwait;  // the line awaited before stop; "": stop at once; null: no stop
+        int nLines;           // the final lines to check: 0, or the MultiPV
+    };
+    const EndCase cases[] = {
+        {"", "go depth 6", nullptr, 0},
+        {"", "go infinite", "", 0},
+        {"", "go infinite", "info depth 6 ", 0},
+        {"MultiPV 3", "go depth 6", nullptr, 3},
+        {"MultiPV 3", "go infinite", "", 0},
+        {"MultiPV 3", "go infinite", "info depth 7 ", 3},
+        {"MultiPV 3", "go infinite", "info depth 9 ", 3},
+        // a node limit stops in the middle of an iteration, always in the same place
+        {"MultiPV 3", "go nodes 5000", nullptr, 3},
+        {"MultiPV 3", "go nodes 20000", nullptr, 3},
+        {"MultiPV 3", "go nodes 60000", nullptr, 3},
+        {"MultiPV 3", "go nodes 150000", nullptr, 3},
+        {"Threads 4", "go depth 12", nullptr, 0},
+        {"Threads 4", "go infinite", "info depth 10 ", 0},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szOptions) + ", " + c.szGo + (c.szAwait ? std::string(", stop after ") + c.szAwait : ""));
+        UciEngine engine;
+        if (*c.szOptions) {
+            std::istringstream option(c.szOptions);
+            std::string name, value;
+            option >> name >> value;
+            engine.Send("setoption name " + name + " value " + value + "\n");
+        }
+        engine.Send("position startpos moves e2e4 e7e5\n" + std::string(c.szGo) + "\n");
+        std::vector<std::string> lines;
+        if (c.szAwait && *c.szAwait) {
+            const std::string awaited = c.szAwait;
+            lines = engine.ReadThrough([&](const std::string& line) { return line.rfind(awaited, 0) == 0; });
+        }
+        if (c.szAwait) engine.Send("stop\n");
+        for (const std::string& line : engine.ReadThrough("bestmove")) lines.push_back(line);
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), PositionOf(START_FEN, "e2e4 e7e5")));
+        EXPECT_EQ(LastPvHead(lines), BestMove(lines.back()));
+        if (!c.nLines) continue;
+        // The final lines, the move's own last, are those the last complete
+        // iteration showed, which come just before them.
+        const std::vector<InfoLine> infos = Infos(lines);
+        ASSERT_GE((int)infos.size(), 2 * c.nLines);
+        auto shown = [](const InfoLine& info) {
+            return std::to_string(info.nLine) + " " + std::to_string(info.nDepth) + " " + info.scoreKind + " " +
+                   std::to_string(info.nScore) + " " + info.pv;
+        };
+        for (int k = 0; k < c.nLines; k++) {
+            const InfoLine& info = infos[infos.size() - c.nLines + k];
+            EXPECT_EQ(info.nLine, k + 1 < c.nLines ? k + 2 : 1) << info.pv;
+            EXPECT_EQ(shown(info), shown(infos[infos.size() - 2 * c.nLines + (k + 1) % c.nLines]));
+        }
+    }
+}
+
+// A level weighs several lines and plays one of them by chance: the last
+// line before its move is the one played, as multipv 1 and at the depth it
+// was found at; the lines before it come from the same iteration.
+TEST(Uci, LevelShowsThePlayedLineLast) {
+    UciEngine engine;
+    engine.Send("setoption name OwnBook value false\nsetoption name UCI_LimitStrength value true\n"
+                "setoption name UCI_Elo value 1000\n");
+    std::set<std::string> moves;
+    for (int seed = 1; seed <= 6; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        engine.Send("setoption name LevelSeed value " + std::to_string(seed) + "\n");
+        const std::vector<std::string> lines =
+            engine.Search("ucinewgame\nposition startpos moves e2e4 e7e5\ngo movetime 1000\n");
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), PositionOf(START_FEN, "e2e4 e7e5")));
+        const std::string best = BestMove(lines.back());
+        moves.insert(best);
+        EXPECT_EQ(LastPvHead(lines), best);
+        const std::vector<InfoLine> infos = Infos(lines);
+        ASSERT_GE(infos.size(), 2u);
+        const InfoLine& played = infos.back();
+        EXPECT_EQ(played.nLine, 1);
+        // found in the search at that depth, as whatever line it was then
+        bool found = false;
+        for (size_t i = 0; i + 1 < infos.size(); i++)
+            found |= infos[i].nDepth == played.nDepth && infos[i].pv == played.pv && infos[i].bound.empty();
+        EXPECT_TRUE(found) << played.pv;
+        for (size_t i = infos.size() - 1; i-- > 0 && infos[i].nLine > 1;) EXPECT_EQ(infos[i].nDepth, played.nDepth);
+    }
+    // the chance is at work: the rows show more than the best move
+    EXPECT_GE(moves.size(), 2u);
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// go mate N ends once the search has proven a mate in N moves or fewer for
+// the side to move, with that mate as its last line; without one it
+// searches on until stop, as go infinite does.
+TEST(Uci, GoMate) {
+    struct MateCase {
+        const char* szFen;
+        int nAsked;
+        int nMate;  // the mate in moves the search ends with; 0: none within nAsked, it waits for stop
+    };
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 1},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 1},
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2, 2},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2, 2},  // Black mates
+        {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", 3, 3},
+        {"7k/8/8/4K3/8/8/8/6R1 w - - 0 1", 4, 4},
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 1, 0},
+        {"7k/8/8/4K3/8/8/8/6R1 w - - 0 1", 3, 0},
+        {START_FEN, 2, 0},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 1, 0},  // mated in 1 itself: no mate for the side to move
+    };
+    UciEngine engine;
+    for (const MateCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szFen) + ", go mate " + std::to_string(c.nAsked));
+        engine.Send("position fen " + std::string(c.szFen) + "\ngo mate " + std::to_string(c.nAsked) + "\n");
+        std::vector<std::string> lines;
+        if (!c.nMate) {
+            // a search of its own depth 2 first, then no bestmove before stop
+            engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+            engine.Send("isready\n");
+            for (const std::string& line : engine.ReadThrough("readyok"))
+                EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << line;
+            engine.Send("stop\n");
+        }
+        lines = engine.ReadThrough("bestmove");
+        ASSERT_NO_FATAL_FAILURE(ExpectLegalBestMove(lines.back(), PositionOf(c.szFen)));
+        EXPECT_EQ(LastPvHead(lines), BestMove(lines.back()));
+        if (!c.nMate) continue;
+        const std::vector<InfoLine> infos = Infos(lines);
+        ASSERT_FALSE(infos.empty());
+        EXPECT_EQ(infos.back().scoreKind + " " + std::to_string(infos.back().nScore), "mate " + std::to_string(c.nMate));
+    }
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
+// UCI_AnalyseMode: while the GUI analyses, neither the book nor a level
+// answers a go, even one with a clock; off again, both do.
+TEST(Uci, AnalyseMode) {
+    UciEngine engine({.bBook = true});
+    const std::string game = "ucinewgame\nposition startpos moves e2e4\ngo depth 5 wtime 100000000 btime 100000000\n";
+    auto lines = [&]() { return engine.Search(game); };
+    // what the clock leaves alone
+    auto searched = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> result{lines.back()};
+        for (const InfoLine& info : Infos(lines))
+            result.push_back(std::to_string(info.nDepth) + " " + std::to_string(info.nLine) + " " +
+                             std::to_string(info.nNodes) + " " + info.pv);
+        return result;
+    };
+    EXPECT_TRUE(IsBookAnswer(lines()));
+    engine.Send("setoption name UCI_AnalyseMode value true\n");
+    const std::vector<std::string> own = searched(lines());
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_EQ(own.back().substr(0, 4), "5 0 ");
+    // a level would weigh several lines: the search is the engine's own
+    engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000\n");
+    EXPECT_EQ(searched(lines()), own);
+    // off again: the book, and without it the level, which weighs several lines
+    engine.Send("setoption name UCI_AnalyseMode value false\n");
+    const std::string timed = "ucinewgame\nposition startpos moves e2e4\ngo movetime 1000\n";
+    EXPECT_TRUE(IsBookAnswer(engine.Search(timed)));
+    engine.Send("setoption name OwnBook value false\n");
+    const std::vector<InfoLine> infos = Infos(engine.Search(timed));
+    ASSERT_FALSE(infos.empty());
+    EXPECT_NE(infos.back().nLine, 0);
     EXPECT_EQ(engine.Quit(), 0);
 }
 
