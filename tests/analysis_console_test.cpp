@@ -77,6 +77,37 @@ TEST(AnalysisConsole, PingIsAnsweredInTurn) {
     EXPECT_EQ(engine.Quit(), 0);
 }
 
+// A GUI's analyser (pychess's) clears the board before it sends the real one,
+// after every move: exit, setboard with no pieces at all, setboard, analyze.
+// The cleared board is taken in silence, and the analysis is the real board's.
+TEST(AnalysisConsole, ClearedBoardBeforeTheRealOne) {
+    FrontEnd engine(NO_SETTINGS);
+    engine.Send(std::string("post\nsetboard ") + MIDDLE_GAME + "\nanalyze\n");
+    ReadToDepth(engine, 2);
+    struct BoardCase {
+        const char* szFen;
+        const char* szBest;  // the first move of the analysis at depth 2
+    };
+    const BoardCase boards[] = {{FREE_QUEEN, "e3d5"}, {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8"}};
+    int ping = 1;
+    for (const BoardCase& c : boards) {
+        SCOPED_TRACE(c.szFen);
+        for (const std::string& line : SendAndSync(engine, "exit\n", ping++))
+            EXPECT_FALSE(StartsWith(line, "tellusererror") || StartsWith(line, "Error") || StartsWith(line, "# ")) << line;
+        engine.Send("setboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard " + std::string(c.szFen) + "\nanalyze\n");
+        const std::vector<std::string> lines = ReadToDepth(engine, 2);
+        for (const std::string& line : lines)
+            EXPECT_FALSE(StartsWith(line, "tellusererror") || StartsWith(line, "Error") || StartsWith(line, "# ")) << line;
+        const std::vector<ThinkingLine> thoughts = Thoughts(lines);
+        ASSERT_FALSE(thoughts.empty());
+        EXPECT_EQ(thoughts.front().nDepth, 1);
+        ASSERT_FALSE(thoughts.back().moves.empty());
+        EXPECT_EQ(thoughts.back().moves.front(), c.szBest);
+    }
+    SendAndSync(engine, "exit\n", ping);
+    EXPECT_EQ(engine.Quit(), 0);
+}
+
 // Every pong comes in the order of its ping, however the search that thinks
 // on the engine's move ends or changes: its move played (and a pondering
 // search after it), the search going on as an analysis, stopped without a
