@@ -52,9 +52,10 @@ SearchResult Deepen(int rootMoves, int allDepths) {
             break;
         }
         // A mate in as many moves as asked for, or fewer, is the answer
-        // the search was for: an iteration's score is exact.
-        if (limits.nMateMoves > 0 && result.nScore >= MATE_BOUND && result.nScore < INFINITE_SCORE &&
-            MateInMoves(result.nScore) <= limits.nMateMoves) {
+        // the search was for (an iteration's score is exact); a pondering
+        // search gives it once the ponder hit has come.
+        if (limits.nMateMoves > 0 && nEngineMode != ENGINE_PONDERING && result.nScore >= MATE_BOUND &&
+            result.nScore < INFINITE_SCORE && MateInMoves(result.nScore) <= limits.nMateMoves) {
             result.nEnd = END_MATE;
             break;
         }

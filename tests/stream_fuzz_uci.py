@@ -242,8 +242,8 @@ class UciChecker:
             return  # neither the side to move nor the clock that counts is known: no timing
         side = "wtime" if known[0].turn else "btime"
         depth = numbers["depth"]
-        if numbers["mate"] > 0 and depth <= 0:
-            depth = 2 * numbers["mate"]
+        # a mate search ends once it has proven the mate, else on stop: as an analysis, whose bestmove may come at any time
+        mate = numbers["mate"] > 0
         clock = numbers[side] >= 0
         limits = []
         if numbers["movetime"] > 0:
@@ -253,13 +253,13 @@ class UciChecker:
         if 0 < depth <= DEEPEST_TIMED or 0 < numbers["nodes"] <= MOST_NODES_TIMED:
             limits.append(self.search_limit)
         limited = clock or depth > 0 or numbers["nodes"] > 0 or numbers["movetime"] > 0
-        search.infinite = "infinite" in flags
-        seconds = min(limits) if limits else None
+        search.infinite = "infinite" in flags and not mate
+        seconds = None if mate else min(limits) if limits else None
         if "ponder" in flags:
             # a bestmove only after ponderhit or stop, then as the go's limits say
             search.pondering, search.earliest, search.after_hit = True, None, seconds
-        elif search.infinite or not limited:
-            # an analysis: search.infinite wants stop; a go without limits may end either way
+        elif search.infinite or not limited or mate:
+            # an analysis: search.infinite wants stop; a go without limits, or for a mate, may end either way
             search.earliest = None if search.infinite else now
         elif seconds is not None:
             search.deadline = now + seconds + self.margin + allowance
