@@ -1045,6 +1045,13 @@ TEST(Uci, GoMate) {
         ASSERT_FALSE(infos.empty());
         EXPECT_EQ(infos.back().scoreKind + " " + std::to_string(infos.back().nScore), "mate " + std::to_string(c.nMate));
     }
+
+    // Pondering, the mate waits for the ponder hit.
+    engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo ponder mate 1\n");
+    engine.ReadThrough([](const std::string& line) { return line.rfind("info depth 2 ", 0) == 0; });
+    engine.Send("isready\n");
+    for (const std::string& line : engine.ReadThrough("readyok")) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << line;
+    EXPECT_EQ(BestMove(engine.Search("ponderhit\n").back()), "a1a8");
     EXPECT_EQ(engine.Quit(), 0);
 }
 
