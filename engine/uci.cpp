@@ -301,6 +301,13 @@ static int HashFull() {
     return sample ? (int)(used * 1000 / sample) : 0;
 }
 
+// " wdl W D L" when the chances are shown, else nothing.
+static const char* Chances(char* szText, const WinDrawLoss& wdl) {
+    szText[0] = 0;
+    if (settings.bShowWdl) sprintf(szText, " wdl %d %d %d", wdl.nWin, wdl.nDraw, wdl.nLoss);
+    return szText;
+}
+
 void FormatUciInfo(char* szText, const SearchReport& report) {
     const int score = report.nScore;
     snprintf(szText, REPORT_TEXT_SIZE, "info depth %d seldepth %d ", report.nDepth,
@@ -320,11 +327,8 @@ void FormatUciInfo(char* szText, const SearchReport& report) {
     Append(szText, szPart);
     if (report.nBound == BOUND_LOWER) Append(szText, " lowerbound");
     if (report.nBound == BOUND_UPPER) Append(szText, " upperbound");
-    if (settings.bShowWdl) {
-        const WinDrawLoss wdl = ReportWinDrawLoss(report);
-        snprintf(szPart, sizeof szPart, " wdl %d %d %d", wdl.nWin, wdl.nDraw, wdl.nLoss);
-        Append(szText, szPart);
-    }
+    // The tables' draws are looked up only for chances shown.
+    if (settings.bShowWdl) Append(szText, Chances(szPart, ReportWinDrawLoss(report)));
     snprintf(szPart, sizeof szPart, " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", report.nNodes,
              report.nElapsed ? report.nNodes * 1000 / report.nElapsed : 0, HashFull());
     Append(szText, szPart);
@@ -373,18 +377,21 @@ void PrintCurrentMove(const Move& move, int number) {
 static void PrintUnsearchedMove(Move move) {
     Position after = game.position;
     MakeMove(move, after);
-    char szMove[16];
-    printf("info depth 1 score cp %d nodes 0 time 0 pv %s\n", -Evaluate(after, -INFINITE_SCORE, INFINITE_SCORE),
-           UciMoveText(szMove, move));
+    const int score = -Evaluate(after, -INFINITE_SCORE, INFINITE_SCORE);
+    char szMove[16], szChances[32];
+    printf("info depth 1 score cp %d%s nodes 0 time 0 pv %s\n", score,
+           Chances(szChances, ScoreWinDrawLoss(score, Material(after))), UciMoveText(szMove, move));
 }
 
 void SendBestMove(const SearchAnswer& answer) {
     // UCI ends a search by stop only: the move stands whatever ended it.
     assert(!answer.bAborted);
     if (!answer.bMove) {
-        // mated or stalemated
-        printf(CountMoves(game.position) == 0 && game.position.bInCheck ? "info depth 0 score mate 0\n"
-                                                                          : "info depth 0 score cp 0\n");
+        // mated or stalemated: lost or drawn for certain
+        const bool mated = CountMoves(game.position) == 0 && game.position.bInCheck;
+        char szChances[32];
+        printf("info depth 0 score %s%s\n", mated ? "mate 0" : "cp 0",
+               Chances(szChances, mated ? WinDrawLoss{0, 0, 1000} : WinDrawLoss{0, 1000, 0}));
         printf("bestmove 0000\n");
         WriteLog("< bestmove 0000\n");
         return;

@@ -904,6 +904,21 @@ TEST(Uci, AnswersWithoutASearch) {
             EXPECT_EQ(engine.Search("position fen " + std::string(c.szFen) + "\n" + szGo + "\n" + stop),
                       (std::vector<std::string>{c.szScore, "bestmove 0000"}));
         }
+
+    // With the chances shown, these lines carry them too: certain for a root
+    // without a move, the model's for the book's.
+    engine.Send("setoption name UCI_ShowWDL value true\n");
+    const std::vector<std::string> chances = engine.Search("position fen " + std::string(AFTER_E4) + "\ngo btime 100\n");
+    static const std::regex bookWithWdl("info depth 1 score cp -?[0-9]+ wdl ([0-9]+) ([0-9]+) ([0-9]+) nodes 0 time 0 pv "
+                                        "[a-h][1-8][a-h][1-8]");
+    std::smatch m;
+    ASSERT_EQ(chances.size(), 3u);
+    ASSERT_TRUE(std::regex_match(chances[0], m, bookWithWdl)) << chances[0];
+    EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]), 1000) << chances[0];
+    EXPECT_EQ(engine.Search("position fen " + std::string(positions[0].szFen) + "\ngo depth 3\n"),
+              (std::vector<std::string>{"info depth 0 score mate 0 wdl 0 0 1000", "bestmove 0000"}));
+    EXPECT_EQ(engine.Search("position fen " + std::string(positions[1].szFen) + "\ngo depth 3\n"),
+              (std::vector<std::string>{"info depth 0 score cp 0 wdl 0 1000 0", "bestmove 0000"}));
     EXPECT_EQ(engine.Quit(), 0);
 }
 
