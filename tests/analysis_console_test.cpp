@@ -332,7 +332,7 @@ TEST(AnalysisConsole, OptionsFromTheEngineDialog) {
         SendAndSync(engine, "exit\n", 4);
     }
 
-    // Mate in one: the design's score by default, 100000 + 1 with the option.
+    // Mate in one: the engine's own mate score by default, 100000 + 1 with the option.
     const std::string mateInOne = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
     for (int protocolMates : {0, 1}) {
         SCOPED_TRACE(protocolMates);
