@@ -32,7 +32,7 @@ import sys
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, check, deadline, find_python_chess, quit_engine, running, verdict,
+from python_chess_support import (SKIP_CODE, Hang, check, deadline, take_python_chess, quit_engine, running, verdict,
                                   watch_python_chess)
 
 SEARCH_DEPTH = 18  # per search, the first and every move of the games
@@ -198,11 +198,8 @@ def main():
     args.engine = args.engine.resolve()
     args.run_dir = args.run_dir.resolve()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
     import chess.gaviota

@@ -33,7 +33,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from python_chess_support import (SKIP_CODE, Hang, check, deadline, find_python_chess, quit_engine, running, verdict,
+from python_chess_support import (SKIP_CODE, Hang, check, deadline, take_python_chess, quit_engine, running, verdict,
                                   watch_python_chess)
 
 SEARCH = None  # the limit of every search, set once python-chess is in
@@ -301,11 +301,8 @@ def main():
     args.engine = args.engine.resolve()
     args.run_dir = args.run_dir.resolve()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
     # A clock makes UCI's go a game search, which the book answers; the depth

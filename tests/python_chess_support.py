@@ -6,6 +6,7 @@ import contextlib
 import logging
 import os
 import signal
+import sys
 import time
 from pathlib import Path
 
@@ -29,6 +30,17 @@ def find_python_chess():
         if (path / "chess" / "engine.py").is_file():
             return path
     return None
+
+
+def take_python_chess():
+    """Puts python-chess where the test imports it from; False, having said
+    so, when there is none, and the test is skipped."""
+    library = find_python_chess()
+    if library is None:
+        print("python-chess not found (set PYTHON_CHESS): skipped")
+        return False
+    sys.path.insert(0, str(library))
+    return True
 
 
 class Hang(Exception):

@@ -26,7 +26,7 @@ import time
 from pathlib import Path
 
 from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, check, check_legal_line, deadline,
-                                  find_python_chess, quit_engine, running, verdict, watch_python_chess)
+                                  take_python_chess, quit_engine, running, verdict, watch_python_chess)
 
 TABLES_FOUND = "found 35 Syzygy tables, up to 4 men"  # what the 3- and 4-men set gives
 MISSING_FOLDER = "/nonexistent/syzygy"
@@ -315,14 +315,11 @@ def main():
     args.run_dir = args.run_dir.resolve()
     args.tables = args.tables.resolve()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
     if not (args.tables / "KRvK.rtbw").is_file():
         print(f"no Syzygy tables in {args.tables}: skipped")
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
     import chess.syzygy

@@ -23,7 +23,7 @@ import time
 from pathlib import Path
 
 from python_chess_support import (SKIP_CODE, Hang, check, check_analysis, check_legal_line, deadline, describe_end,
-                                  find_python_chess, play_game, quit_engine, running, verdict,
+                                  take_python_chess, play_game, quit_engine, running, verdict,
                                   watch_python_chess)
 
 
@@ -152,11 +152,8 @@ def main():
     args.engine = args.engine.resolve()
     args.run_dir = args.run_dir.resolve()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
 

@@ -17,7 +17,7 @@ import sys
 import time
 from pathlib import Path
 
-from python_chess_support import SKIP_CODE, Hang, check, deadline, find_python_chess, quit_engine, running, verdict
+from python_chess_support import SKIP_CODE, Hang, check, deadline, take_python_chess, quit_engine, running, verdict
 
 DEPTH = 6
 
@@ -57,11 +57,8 @@ def main():
     parser.add_argument("--run-dir", required=True, type=Path)
     args = parser.parse_args()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
 

@@ -21,7 +21,7 @@ import time
 from pathlib import Path
 
 from python_chess_support import (SKIP_CODE, XBOARD_EXPECTED_WARNINGS, Hang, check, check_analysis, deadline,
-                                  describe_end, find_python_chess, play_game, quit_engine, running, verdict,
+                                  describe_end, take_python_chess, play_game, quit_engine, running, verdict,
                                   watch_python_chess)
 
 GAME_PLIES = 60  # enough of a game for pondering, ping and the clock
@@ -67,11 +67,8 @@ def main():
     args.engine = args.engine.resolve()
     args.run_dir = args.run_dir.resolve()
 
-    library = find_python_chess()
-    if library is None:
-        print("python-chess not found (set PYTHON_CHESS): skipped")
+    if not take_python_chess():
         return SKIP_CODE
-    sys.path.insert(0, str(library))
     import chess
     import chess.engine
 
