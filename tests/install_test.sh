@@ -2,8 +2,10 @@
 # Installs the build into a temporary prefix and checks the installed tree:
 # every file is where it belongs, the program needs no tablebase or zlib
 # library at run time, the xboard engine-list file starts the program in its
-# run folder under that prefix, and the installed engine, started in that
-# folder, answers 1. e4 with a legal move and ends on quit with status 0.
+# run folder under that prefix, the installed engine, started in that
+# folder, answers 1. e4 with a legal move and ends on quit with status 0, and
+# the installed analyser, started from anywhere, finds the engine beside it
+# and solves a mate in one.
 # Usage: install_test.sh <cmake> <build directory> <program name>
 set -u
 cmake=$1
@@ -25,7 +27,7 @@ if ! output=$("$cmake" --install "$build" --prefix "$prefix" 2>&1); then
     exit 1
 fi
 
-for file in "bin/$program" share/vardeno/Vardeno.ini share/vardeno/mainbook.bin share/vardeno/tourbook.bin \
+for file in "bin/$program" bin/vardeno-analyse share/vardeno/Vardeno.ini share/vardeno/mainbook.bin share/vardeno/tourbook.bin \
     share/vardeno/random1.bin share/vardeno/random2.bin "share/man/man6/$program.6" \
     share/games/plugins/xboard/vardeno.eng share/doc/vardeno/LICENSE; do
     [ -s "$prefix/$file" ] || fail "$file is missing or empty"
@@ -82,6 +84,13 @@ $transcript"
     engine_status=$?
     [ "$engine_status" -eq 0 ] || fail "the engine ended with status $engine_status after quit"
     echo "reply to e2e4: ${reply:-none}"
+fi
+
+if [ -x "$prefix/bin/vardeno-analyse" ]; then
+    echo '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#; id "back rank";' > "$work/mate.epd"
+    results=$(cd "$work" && timeout 120 "$prefix/bin/vardeno-analyse" --nodes 5000 --workers 1 --quiet mate.epd 2>&1)
+    [[ $results == *"pm Rd8#;"*"solved yes;"*"# solved 1 of 1"* ]] || fail "the installed analyser wrote:
+$results"
 fi
 
 [ $status -eq 0 ] && echo "the installed tree works"
