@@ -58,8 +58,9 @@ std::string GamePageName(uint64_t nGame);
 // summary; 0, or -1 when it cannot be written.
 int WriteGamePage(const GameReport& game, const std::string& szFolder);
 
-// The index row a game's page was written with; 0, or -1 when the folder
-// holds no page of that game (or a broken one).
+// The index row a game's page was written with, the same in every field
+// (the averages are the same doubles); 0, or -1 when the folder holds no
+// page of that game (or a broken one).
 int ReadGamePageRow(const std::string& szFolder, uint64_t nGame, IndexRow& row);
 
 // Writes index.html: every game's row and a link to its page.
