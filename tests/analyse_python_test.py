@@ -179,6 +179,7 @@ def run_cases(chess, analyser, engine, work, started):
     check([r["solved"] for r in suite_records] == [True, True, True, True, None], f"solved: {suite_records}")
 
     check_bad_input(analyser, work)
+    check_bounded_memory(analyser, work)
     check_resume(analyser, work, games)
     check_dying_engines(analyser, engine, work, games)
     return verdict(started)
@@ -231,6 +232,34 @@ def check_bad_input(analyser, work):
     for k in range(1, 2 * len(BAD_GAMES) + 2, 2):
         check(f'[Event "good {k}"]' in written, f"good game {k} is lost")
     check("bad " not in written and "cut" not in written, "a bad game is written")
+
+
+def peak_memory_kb(analyser, args):
+    """The largest resident size the analyser (or an engine it ran) had."""
+    process = subprocess.Popen([analyser, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    check(process.returncode == 0, f"{args}: exit status {process.returncode}")
+    return usage.ru_maxrss
+
+
+def check_bounded_memory(analyser, work):
+    """A hundred thousand games are read in the memory of a thousand: the
+    reader streams, and the games ahead of the writer are few. Each run
+    analyses a hundred of them, the shard's share."""
+    game = '[Event "g{n}"]\n[Result "*"]\n\n1. e4 {{a comment}} e5 (1... c5 2. Nf3) 2. Nf3 *\n\n'
+    sizes = {}
+    for count in (1000, 100000):
+        path = work / f"many-{count}.pgn"
+        with open(path, "w") as f:
+            for n in range(count):
+                f.write(game.format(n=n))
+        sizes[count] = peak_memory_kb(analyser, ["--nodes", "200", "--workers", "2", "--hash", "1", "--quiet",
+                                                 "--shard", f"1/{count // 100}", "--out", str(work / "many.pgn"),
+                                                 str(path)])
+        (work / "many.pgn").unlink()
+    check(sizes[100000] < sizes[1000] + 8192, f"peak memory for 1000 and 100000 games: {sizes} KB")
+    print(f"peak memory: {sizes[1000]} KB for a thousand games, {sizes[100000]} KB for a hundred thousand")
 
 
 def complete_games(path):
