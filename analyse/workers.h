@@ -40,8 +40,9 @@ struct PoolSettings {
     int nWorkers;
     std::vector<std::string> setup;    // sent after uci and its uciok: "setoption name Hash value 16" ...
     std::string szGo;                  // "go nodes 100000", "go depth 12", "go movetime 1000"
-    int nMoveTimeMs;                   // with movetime: a search not ended this long after it is stopped, later ended
-    int nAttempts;                     // tries of one position before it is answered as failed
+    int nMoveTimeMs;                   // szGo's movetime, 0 for none: a search still on 5 s past it is stopped, 5 s later killed
+    int nAttempts;                     // tries of one position before it is answered as failed (at least 1)
+    int nStartTimeoutMs;               // the longest wait for uciok and readyok; 0 for 30 s
 };
 
 struct EnginePool;
