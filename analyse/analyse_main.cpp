@@ -3,8 +3,10 @@
 #include "analyse/blocks.h"
 #include "analyse/options.h"
 #include "analyse/run.h"
+#include "board/attacks.h"
 
 int main(int argc, char** argv) {
+    InitAttackTables();
     AnalyseOptions options;
     std::string szError;
     const int parsed = ParseOptions(argc, argv, options, szError);

@@ -513,7 +513,9 @@ int RunAnalysis(const AnalyseOptions& options) {
     run.poolSettings.nMoveTimeMs = options.nBudget == BUDGET_MOVETIME ? (int)options.nBudgetValue : 0;
     run.poolSettings.nAttempts = options.nAttempts;
     run.annotate.dLineLoss = options.dLineLoss;
-    run.annotate.szAnnotator = "vardeno-analyse, " + fs::path(szProgram).filename().string();
+    run.annotate.szAnnotator =
+        (options.szEngine.empty() ? std::string("Vardeno") : fs::path(szProgram).filename().string()) +
+        " (vardeno-analyse)";
     run.annotate.szBudget = BudgetText(options);
 
     if (!options.szHtml.empty()) {

@@ -79,7 +79,8 @@ def check_annotated(chess, inputs, output):
         check(list(game.mainline_moves()) == list(original.mainline_moves()), f"{name}: other moves")
         for key, value in original.headers.items():
             check(game.headers.get(key) == value, f"{name}: tag {key} {value!r} became {game.headers.get(key)!r}")
-        check("average centipawn loss" in game.comment, f"{name}: no summary in the game's comment")
+        summary = " ".join(" ".join(game.comments).split())
+        check("average centipawn loss" in summary, f"{name}: no summary in the game's comment")
         for node in game.mainline():
             board_after = node.board()
             score = node.eval()
@@ -91,8 +92,8 @@ def check_annotated(chess, inputs, output):
                 nags += nag in (2, 4, 6)
             for variation in node.parent.variations[1:]:
                 lines += 1
-        original_comments = [n.comment for n in original.mainline() if n.comment]
-        written = " ".join(n.comment for n in game.mainline())
+        original_comments = [c for n in original.mainline() for c in n.comments]
+        written = " ".join(c for n in game.mainline() for c in n.comments)
         for comment in original_comments:
             check(comment.split()[0] in written, f"{name}: the comment {comment!r} is lost")
     return evals, nags, lines
@@ -108,10 +109,10 @@ def main():
     import chess
     import chess.pgn
     started = time.monotonic()
-    analyser = args.analyser
+    analyser = str(Path(args.analyser).resolve())
     work = Path(tempfile.mkdtemp(prefix="vardeno-analyse-"))
     try:
-        return run_cases(chess, analyser, args.engine, work, started)
+        return run_cases(chess, analyser, str(Path(args.engine).resolve()), work, started)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -235,18 +236,42 @@ def check_bad_input(analyser, work):
 
 
 def peak_memory_kb(analyser, args):
-    """The largest resident size the analyser (or an engine it ran) had."""
+    """The analyser's peak resident size, as its status says it shortly
+    before it ends (the peak of its own run, without the test's fork)."""
     process = subprocess.Popen([analyser, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
+    peak = 0
+    while process.poll() is None:
+        try:
+            for line in Path(f"/proc/{process.pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    peak = max(peak, int(line.split()[1]))
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.02)
     check(process.returncode == 0, f"{args}: exit status {process.returncode}")
-    return usage.ru_maxrss
+    return peak
+
+
+# An engine of a few lines of shell that answers every position at once
+# without a move: the analyser's own memory is what the runs measure.
+TINY_ENGINE = """#!/bin/sh
+while read -r line; do
+    case "$line" in
+        uci) echo "id name tiny"; echo uciok ;;
+        isready) echo readyok ;;
+        go*) echo "info depth 1 score cp 0 nodes 1"; echo "bestmove 0000" ;;
+        quit) exit 0 ;;
+    esac
+done
+"""
 
 
 def check_bounded_memory(analyser, work):
     """A hundred thousand games are read in the memory of a thousand: the
-    reader streams, and the games ahead of the writer are few. Each run
-    analyses a hundred of them, the shard's share."""
+    reader streams, and the games ahead of the writer are few."""
+    engine = work / "tiny-engine"
+    engine.write_text(TINY_ENGINE)
+    engine.chmod(0o755)
     game = '[Event "g{n}"]\n[Result "*"]\n\n1. e4 {{a comment}} e5 (1... c5 2. Nf3) 2. Nf3 *\n\n'
     sizes = {}
     for count in (1000, 100000):
@@ -254,11 +279,12 @@ def check_bounded_memory(analyser, work):
         with open(path, "w") as f:
             for n in range(count):
                 f.write(game.format(n=n))
-        sizes[count] = peak_memory_kb(analyser, ["--nodes", "200", "--workers", "2", "--hash", "1", "--quiet",
-                                                 "--shard", f"1/{count // 100}", "--out", str(work / "many.pgn"),
+        sizes[count] = peak_memory_kb(analyser, ["--engine", str(engine), "--workers", "4", "--quiet", "--out",
+                                                 str(work / "many.pgn"), "--json", str(work / "many.jsonl"),
                                                  str(path)])
+        check(complete_games(work / "many.pgn") == count, f"{count} games: not all written")
         (work / "many.pgn").unlink()
-    check(sizes[100000] < sizes[1000] + 8192, f"peak memory for 1000 and 100000 games: {sizes} KB")
+    check(sizes[100000] < sizes[1000] + 4096, f"peak memory for 1000 and 100000 games: {sizes} KB")
     print(f"peak memory: {sizes[1000]} KB for a thousand games, {sizes[100000]} KB for a hundred thousand")
 
 
