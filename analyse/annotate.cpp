@@ -47,8 +47,23 @@ std::string JsonString(const std::string& sz) {
     return out + "\"";
 }
 
-std::string JsonScore(const EngineAnswer& answer) {
-    return std::string(answer.bMate ? "{\"mate\":" : "{\"cp\":") + std::to_string(answer.nScore) + "}";
+std::string JsonList(const std::vector<std::string>& list) {
+    std::string json = "[";
+    for (size_t k = 0; k < list.size(); k++) json += (k ? "," : "") + JsonString(list[k]);
+    return json + "]";
+}
+
+std::string JsonAnswer(const EngineAnswer& answer, const std::vector<std::string>& line, const std::string& szEval) {
+    if (answer.nStatus != ANSWER_OK) return ",\"error\":" + JsonString(answer.szError);
+    std::string json = ",\"best\":" + (line.empty() ? std::string("null") : JsonString(line[0])) + ",\"score\":{\"" +
+                       (answer.bMate ? "mate" : "cp") + "\":" + std::to_string(answer.nScore) + "}";
+    if (!szEval.empty()) json += ",\"eval\":" + JsonString(szEval);
+    if (answer.bWdl)
+        json += ",\"wdl\":[" + std::to_string(answer.nWin) + "," + std::to_string(answer.nDraw) + "," +
+                std::to_string(answer.nLoss) + "]";
+    return json + ",\"depth\":" + std::to_string(answer.nDepth) + ",\"seldepth\":" +
+           std::to_string(answer.nSelDepth) + ",\"nodes\":" + std::to_string(answer.nNodes) +
+           ",\"pv\":" + JsonList(line);
 }
 
 // An answer's score in centipawns for the loss, capped, the side to move's view.
@@ -139,19 +154,7 @@ void AnnotateGame(const PgnGame& game, const std::vector<EngineAnswer>& answers,
         std::string json = "{\"game\":" + std::to_string(nNumber) + ",\"ply\":" + std::to_string(i) +
                            ",\"fen\":" + JsonString(szFen) +
                            ",\"move\":" + (i < nMoves ? JsonString(szPlayed) : std::string("null"));
-        if (bOk) {
-            json += ",\"best\":" + (line.empty() ? std::string("null") : JsonString(line[0])) +
-                    ",\"score\":" + JsonScore(here) + ",\"eval\":" + JsonString(EvalText(here, side));
-            if (here.bWdl)
-                json += ",\"wdl\":[" + std::to_string(here.nWin) + "," + std::to_string(here.nDraw) + "," +
-                        std::to_string(here.nLoss) + "]";
-            json += ",\"depth\":" + std::to_string(here.nDepth) + ",\"seldepth\":" + std::to_string(here.nSelDepth) +
-                    ",\"nodes\":" + std::to_string(here.nNodes) + ",\"pv\":[";
-            for (size_t k = 0; k < line.size(); k++) json += (k ? "," : "") + JsonString(line[k]);
-            json += "]";
-        } else {
-            json += ",\"error\":" + JsonString(here.szError);
-        }
+        json += JsonAnswer(here, line, bOk ? EvalText(here, side) : "");
         if (bJudged) {
             char szLoss[32];
             std::snprintf(szLoss, sizeof szLoss, "%.4f", dLoss);

@@ -28,9 +28,12 @@ void AnnotateGame(const PgnGame& game, const std::vector<EngineAnswer>& answers,
 // An evaluation as [%eval] writes it, White's view: "0.35", "-1.20", "#3", "#-2".
 std::string EvalText(const EngineAnswer& answer, int nSideToMove);
 
-// JSON helpers the other outputs share.
+// JSON helpers the other outputs share: a string, a list of strings, and
+// an answer's fields (the engine's move, score, the eval text where given,
+// wdl, depth, nodes and its line in SAN), or its error.
 std::string JsonString(const std::string& sz);
-std::string JsonScore(const EngineAnswer& answer);
+std::string JsonList(const std::vector<std::string>& list);
+std::string JsonAnswer(const EngineAnswer& answer, const std::vector<std::string>& line, const std::string& szEval);
 
 // The answer's line in SAN from the position, at most nPlies half-moves,
 // stopping at the first move that is not legal there.

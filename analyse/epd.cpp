@@ -176,25 +176,9 @@ std::string EpdJsonLine(const EpdRecord& record, uint64_t nNumber, const EngineA
     SetupEpdPosition(record, pos);
     std::string json = "{\"record\":" + std::to_string(nNumber) + ",\"id\":" + JsonString(record.szId) +
                        ",\"fen\":" + JsonString(record.szFen);
-    if (answer.nStatus == ANSWER_OK) {
-        const std::vector<std::string> pv = SanLine(pos, answer.pv, 64);
-        json += ",\"best\":" + (pv.empty() ? std::string("null") : JsonString(pv[0])) +
-                ",\"score\":" + JsonScore(answer);
-        if (answer.bWdl)
-            json += ",\"wdl\":[" + std::to_string(answer.nWin) + "," + std::to_string(answer.nDraw) + "," +
-                    std::to_string(answer.nLoss) + "]";
-        json += ",\"depth\":" + std::to_string(answer.nDepth) + ",\"seldepth\":" + std::to_string(answer.nSelDepth) +
-                ",\"nodes\":" + std::to_string(answer.nNodes) + ",\"pv\":[";
-        for (size_t k = 0; k < pv.size(); k++) json += (k ? "," : "") + JsonString(pv[k]);
-        json += "]";
-    } else {
-        json += ",\"error\":" + JsonString(answer.szError);
-    }
-    for (const auto* list : {&record.bm, &record.am}) {
-        json += list == &record.bm ? ",\"bm\":[" : ",\"am\":[";
-        for (size_t k = 0; k < list->size(); k++) json += (k ? "," : "") + JsonString((*list)[k]);
-        json += "]";
-    }
+    std::vector<std::string> pv;
+    if (answer.nStatus == ANSWER_OK) pv = SanLine(pos, answer.pv, 64);
+    json += JsonAnswer(answer, pv, "") + ",\"bm\":" + JsonList(record.bm) + ",\"am\":" + JsonList(record.am);
     json += std::string(",\"solved\":") + (bSolved < 0 ? "null" : bSolved ? "true" : "false") + "}\n";
     return json;
 }
