@@ -27,6 +27,11 @@ enum { SAN_MOVE = 0, SAN_NO_MOVE = -1, SAN_AMBIGUOUS = -2 };
 // or SAN_NO_MOVE, or SAN_AMBIGUOUS when the text fits two legal moves.
 int ReadSan(const Position& pos, const char* szText, Move& result);
 
+// The legal move of the position that is the move: the same squares, the
+// same castling and promotion (its other flags and saved fields may be
+// unset). 1 and the generated record in legal, else 0.
+int FindLegalMove(const Position& pos, const Move& move, Move& legal);
+
 // The move as UCI writes it: "e7e8q", Chess960's castling as the king taking
 // its own rook when bKingTakesRook. szText needs 6 characters.
 char* WriteUciMove(const Position& pos, const Move& move, int bKingTakesRook, char* szText);
