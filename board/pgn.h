@@ -19,6 +19,9 @@ struct PgnTag {
 struct PgnMove;
 
 // A line of moves from a position: the game's main line, or a variation.
+// A comment's text is kept with its blanks and line ends made single spaces
+// and none at either end, as the writer, which breaks long comments into
+// lines at their spaces, gives it back.
 struct PgnLine {
     std::vector<std::string> comments;  // before its first move, text between the braces or after ';'
     std::vector<PgnMove> moves;
@@ -55,15 +58,26 @@ struct PgnReader {
     uint32_t nLine;            // the line being read, from 1
     uint64_t nGame;            // games begun so far
     // the rest belongs to the reader
-    std::vector<char> buffer;
-    size_t nStart, nEnd;
-    int bEnd;
-    int bFirst;
+    std::vector<char> buffer;  // a chunk of the file
+    size_t nStart, nEnd;       // the bytes of buffer not read yet
+    int bEnd;                  // the file has no more to give
+    int bFirst;                // the next chunk is the file's first (it may begin with a byte-order mark)
+    int bColumnZero;           // the next character begins a line
+    int bLineBlank;            // nothing but blanks before the next character on its line
 };
 
 // The longest comment a game may hold, and the longest tag value: a longer
 // one makes the game unreadable (it is reported and the reader goes on).
 const size_t PGN_MAX_COMMENT = 1 << 20;
+
+// What else makes a game unreadable, so that no input holds the reader for
+// long or fills the memory: a main line of more half-moves, more moves in
+// all its lines, variations nested deeper, more text in its comments and
+// tags (and annotations, 4 bytes each) than these.
+const size_t PGN_MAX_PLIES = 10000;
+const size_t PGN_MAX_MOVES = 100000;
+const int PGN_MAX_DEPTH = 100;
+const size_t PGN_MAX_GAME_TEXT = 16 * PGN_MAX_COMMENT;
 
 // Readies reader for the open file (a byte-order mark at its start is passed
 // over); szFileName is kept for the messages.
@@ -82,7 +96,10 @@ int ReadPgnGame(PgnReader& reader, PgnGame& game, PgnError& error);
 // the castling squares for it. -1 when the FEN is not one a game can have.
 int SetupPgnStart(const PgnGame& game, Position& pos);
 
-// Appends the game in export form and the blank line after it.
+// Appends the game in export form and the blank line after it: the tags as
+// stored, then the movetext, in SAN from the game's own positions (it sets
+// bChess960 and the castling squares for the game, as SetupPgnStart does). A
+// move that is not legal where it stands ends its line.
 void WritePgnGame(const PgnGame& game, std::string& out);
 
 // Counts the games of a file without reading their moves, quickly: how many
