@@ -49,7 +49,10 @@ std::string JsonString(const std::string& sz) {
 
 std::string JsonList(const std::vector<std::string>& list) {
     std::string json = "[";
-    for (size_t k = 0; k < list.size(); k++) json += (k ? "," : "") + JsonString(list[k]);
+    for (size_t k = 0; k < list.size(); k++) {
+        if (k) json += ',';
+        json += JsonString(list[k]);
+    }
     return json + "]";
 }
 

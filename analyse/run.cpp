@@ -78,7 +78,10 @@ static std::string Fingerprint(const AnalyseOptions& options, int bEpd) {
     for (const std::string& szFile : options.files) {
         std::error_code code;
         const uintmax_t size = fs::file_size(szFile, code);
-        what += "|" + fs::path(szFile).filename().string() + ":" + std::to_string(code ? 0 : size);
+        what += '|';
+        what += fs::path(szFile).filename().string();
+        what += ':';
+        what += std::to_string(code ? 0 : size);
     }
     uint64_t hash = 14695981039346656037ULL;
     for (unsigned char c : what) hash = (hash ^ c) * 1099511628211ULL;
