@@ -190,19 +190,20 @@ static std::string OutName(const Run& run) {
     return run.options->szOut.empty() ? "standard output" : run.options->szOut;
 }
 
+static void TellUnanalysed(Run& run, const Pending& item, const std::string& szPosition, const EngineAnswer& answer) {
+    run.bSkipped = 1;
+    Tell(run.progress, item.szWhere + ": " + szPosition + " could not be analysed: " + answer.szError +
+                           "; left without evaluation");
+}
+
 // Writes a game or record whose positions are all answered: the report's
 // page first, then the JSON lines, then the game itself, so that a game in
 // the output has the rest written too.
 static int WriteFinished(Run& run, uint64_t nNumber, Pending& item) {
     const AnalyseOptions& options = *run.options;
-    for (size_t i = 0; i < item.answers.size(); i++)
-        if (item.answers[i].nStatus != ANSWER_OK) {
-            run.bSkipped = 1;
-            Tell(run.progress, item.szWhere + ": " + (item.bEpd ? "the position" : "position " + std::to_string(i)) +
-                                   " could not be analysed: " + item.answers[i].szError + "; left without evaluation");
-        }
     std::string text, json;
     if (item.bEpd) {
+        if (item.answers[0].nStatus != ANSWER_OK) TellUnanalysed(run, item, "the position", item.answers[0]);
         int bSolved;
         text = EpdResultLine(item.record, item.answers[0], bSolved);
         json = EpdJsonLine(item.record, nNumber, item.answers[0], bSolved);
@@ -213,6 +214,16 @@ static int WriteFinished(Run& run, uint64_t nNumber, Pending& item) {
         PgnGame annotated;
         GameReport report;
         AnnotateGame(item.game, item.answers, nNumber, run.annotate, annotated, report, json);
+        for (size_t i = 0; i < item.answers.size(); i++) {
+            if (item.answers[i].nStatus == ANSWER_OK) continue;
+            std::string szPosition = "the start position";
+            if (i > 0 && i <= report.plies.size()) {
+                const PlyReport& ply = report.plies[i - 1];
+                szPosition = "the position after " + std::to_string(ply.nMoveNumber) +
+                             (ply.nSide == WHITE ? ". " : "... ") + ply.szSan;
+            }
+            TellUnanalysed(run, item, szPosition, item.answers[i]);
+        }
         WritePgnGame(annotated, text);
         if (!options.szHtml.empty()) {
             if (WriteGamePage(report, options.szHtml) != 0) {
@@ -368,7 +379,12 @@ static int StartResume(Run& run, Resume& resume) {
             Tell(run.progress, options.szOut + " is one of the inputs: name another --out");
             return -1;
         }
-    if (fs::file_size(options.szOut, code) == 0) return 0;
+    if (fs::is_directory(options.szOut, code)) {
+        Tell(run.progress, options.szOut + " is a folder: --out names the file to write");
+        return -1;
+    }
+    // a device or a pipe is written to, never read back
+    if (!fs::is_regular_file(options.szOut, code) || fs::file_size(options.szOut, code) == 0) return 0;
     if (OpenBlocks(resume.reader, options.szOut, run.bEpd) != 0) {
         Tell(run.progress, options.szOut + ": cannot be read");
         return -1;
