@@ -103,6 +103,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--analyser", required=True)
     parser.add_argument("--engine", required=True)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the programs carry AddressSanitizer, whose memory says nothing of theirs")
     args = parser.parse_args()
     if not take_python_chess():
         return SKIP_CODE
@@ -112,12 +114,12 @@ def main():
     analyser = str(Path(args.analyser).resolve())
     work = Path(tempfile.mkdtemp(prefix="vardeno-analyse-"))
     try:
-        return run_cases(chess, analyser, str(Path(args.engine).resolve()), work, started)
+        return run_cases(chess, analyser, str(Path(args.engine).resolve()), work, started, args.sanitized)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_cases(chess, analyser, engine, work, started):
+def run_cases(chess, analyser, engine, work, started, sanitized):
     # a collection: a famous game with comments, a variation and NAGs,
     # the book's test games, and Chess960 games with their castlings
     games = work / "games.pgn"
@@ -180,7 +182,10 @@ def run_cases(chess, analyser, engine, work, started):
     check([r["solved"] for r in suite_records] == [True, True, True, True, None], f"solved: {suite_records}")
 
     check_bad_input(analyser, work)
-    check_bounded_memory(analyser, work)
+    if sanitized:
+        print("sanitized programs: their memory is the sanitizer's, not measured")
+    else:
+        check_bounded_memory(analyser, work)
     check_resume(analyser, work, games)
     check_dying_engines(analyser, engine, work, games)
     return verdict(started)
