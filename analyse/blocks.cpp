@@ -10,22 +10,26 @@
 #include "analyse/report.h"
 #include "core/platform.h"
 
-// Reads a line and its end; 0 at the end of the file.
+int ReadTextLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        line += (char)c;
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+// Reads a line and its end, the one put back first; 0 at the end of the file.
 static int ReadRawLine(BlockReader& reader, std::string& line) {
     if (reader.bLineAhead) {
         reader.bLineAhead = 0;
         line = reader.szLine;
-        reader.nOffset += line.size();
-        return 1;
-    }
-    line.clear();
-    int c;
-    while ((c = std::fgetc(reader.file)) != EOF) {
-        line += (char)c;
-        if (c == '\n') break;
+    } else if (!ReadTextLine(reader.file, line)) {
+        return 0;
     }
     reader.nOffset += line.size();
-    return !line.empty();
+    return 1;
 }
 
 static void PutBack(BlockReader& reader, const std::string& line) {
@@ -208,17 +212,6 @@ uint64_t JsonLineNumber(const std::string& szLine) {
 
 // merging
 
-// Copies one file's lines, a line at a time.
-static int ReadTextLine(FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        line += (char)c;
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
-
 static int MergeGameFiles(const AnalyseOptions& options, const std::vector<std::string>& files, std::string& szError) {
     std::vector<BlockReader> readers(files.size());
     std::string kind, fingerprint;
@@ -260,19 +253,14 @@ static int MergeGameFiles(const AnalyseOptions& options, const std::vector<std::
     std::vector<OutputBlock> heads(readers.size());
     std::vector<int> live(readers.size());
     for (size_t i = 0; i < readers.size(); i++) live[i] = NextBlock(readers[i], heads[i]);
-    int nSolved = 0, nAsked = 0, nRecords = 0;
+    SuiteTotal total{};
     for (;;) {
         int pick = -1;
         for (size_t i = 0; i < readers.size(); i++)
             if (live[i] && (pick < 0 || heads[i].nNumber < heads[pick].nNumber)) pick = (int)i;
         if (pick < 0) break;
         std::fwrite(heads[pick].szText.data(), 1, heads[pick].szText.size(), out);
-        if (kind == "epd") {
-            const int solved = EpdLineSolved(heads[pick].szText);
-            nRecords++;
-            nAsked += solved >= 0;
-            nSolved += solved == 1;
-        }
+        if (kind == "epd") CountRecord(total, EpdLineSolved(heads[pick].szText));
         live[pick] = NextBlock(readers[pick], heads[pick]);
     }
     int status = 0;
@@ -284,8 +272,8 @@ static int MergeGameFiles(const AnalyseOptions& options, const std::vector<std::
         CloseBlocks(readers[i]);
     }
     if (status == 0 && kind == "epd") {
-        const std::string total = EpdTotalLine(nSolved, nAsked, nRecords);
-        std::fwrite(total.data(), 1, total.size(), out);
+        const std::string line = EpdTotalLine(total);
+        std::fwrite(line.data(), 1, line.size(), out);
     }
     if (out != stdout && std::fclose(out) != 0) {
         szError = options.szOut + ": cannot be written";

@@ -39,6 +39,10 @@ struct BlockReader {
     int bEnd;
 };
 
+// Reads a line with its end (the last line of a file may have none): 1,
+// or 0 at the end of the file.
+int ReadTextLine(FILE* file, std::string& line);
+
 // Opens an output file for reading its blocks; a shard's header is read
 // and its fields filled. -1 when it cannot be opened.
 int OpenBlocks(BlockReader& reader, const std::string& szPath, int bEpd);

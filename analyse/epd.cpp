@@ -149,44 +149,47 @@ static int Solved(const EpdRecord& record, const Position& pos, const EngineAnsw
     return 1;
 }
 
-std::string EpdResultLine(const EpdRecord& record, const EngineAnswer& answer, int& bSolved) {
+void CountRecord(SuiteTotal& total, int bSolved) {
+    total.nRecords++;
+    total.nAsked += bSolved >= 0;
+    total.nSolved += bSolved == 1;
+}
+
+int EpdResultLines(const EpdRecord& record, uint64_t nNumber, const EngineAnswer& answer, std::string& szLine,
+                   std::string& szJson) {
     Position pos;
     SetupEpdPosition(record, pos);
-    std::string line = record.szText;
     std::vector<std::string> pv;
     if (answer.nStatus == ANSWER_OK) pv = SanLine(pos, answer.pv, 64);
     Move best{};
     const bool bBest = !pv.empty() && ReadSan(pos, pv[0].c_str(), best) == SAN_MOVE;
-    bSolved = Solved(record, pos, answer, best, bBest);
+    const int bSolved = Solved(record, pos, answer, best, bBest);
+
+    szLine = record.szText;
     if (answer.nStatus == ANSWER_OK) {
-        line += " acd " + std::to_string(answer.nDepth) + "; acn " + std::to_string(answer.nNodes) + ";";
-        line += answer.bMate ? " mate " + std::to_string(answer.nScore) + ";" : " ce " + std::to_string(answer.nScore) + ";";
+        szLine += " acd " + std::to_string(answer.nDepth) + "; acn " + std::to_string(answer.nNodes) + ";";
+        szLine += answer.bMate ? " mate " + std::to_string(answer.nScore) + ";" : " ce " + std::to_string(answer.nScore) + ";";
         if (bBest) {
-            line += " pm " + pv[0] + "; pv";
-            for (const std::string& move : pv) line += " " + move;
-            line += ";";
+            szLine += " pm " + pv[0] + "; pv";
+            for (const std::string& move : pv) szLine += " " + move;
+            szLine += ";";
         }
     }
-    if (bSolved >= 0) line += bSolved ? " solved yes;" : " solved no;";
-    return line + "\n";
+    if (bSolved >= 0) szLine += bSolved ? " solved yes;" : " solved no;";
+    szLine += "\n";
+
+    szJson = "{\"record\":" + std::to_string(nNumber) + ",\"id\":" + JsonString(record.szId) +
+             ",\"fen\":" + JsonString(record.szFen) + JsonAnswer(answer, pv, "") + ",\"bm\":" + JsonList(record.bm) +
+             ",\"am\":" + JsonList(record.am) + ",\"solved\":" + (bSolved < 0 ? "null" : bSolved ? "true" : "false") +
+             "}\n";
+    return bSolved;
 }
 
-std::string EpdJsonLine(const EpdRecord& record, uint64_t nNumber, const EngineAnswer& answer, int bSolved) {
-    Position pos;
-    SetupEpdPosition(record, pos);
-    std::string json = "{\"record\":" + std::to_string(nNumber) + ",\"id\":" + JsonString(record.szId) +
-                       ",\"fen\":" + JsonString(record.szFen);
-    std::vector<std::string> pv;
-    if (answer.nStatus == ANSWER_OK) pv = SanLine(pos, answer.pv, 64);
-    json += JsonAnswer(answer, pv, "") + ",\"bm\":" + JsonList(record.bm) + ",\"am\":" + JsonList(record.am);
-    json += std::string(",\"solved\":") + (bSolved < 0 ? "null" : bSolved ? "true" : "false") + "}\n";
-    return json;
-}
-
-std::string EpdTotalLine(int nSolved, int nAsked, int nRecords) {
+std::string EpdTotalLine(const SuiteTotal& total) {
     char sz[160];
-    std::snprintf(sz, sizeof sz, "# solved %d of %d (%.1f %%), %d record%s analysed\n", nSolved, nAsked,
-                  nAsked ? 100.0 * nSolved / nAsked : 0.0, nRecords, nRecords == 1 ? "" : "s");
+    std::snprintf(sz, sizeof sz, "# solved %d of %d (%.1f %%), %d record%s analysed\n", total.nSolved, total.nAsked,
+                  total.nAsked ? 100.0 * total.nSolved / total.nAsked : 0.0, total.nRecords,
+                  total.nRecords == 1 ? "" : "s");
     return sz;
 }
 

@@ -27,17 +27,26 @@ int ReadEpdRecord(const std::string& szLine, EpdRecord& record, std::string& szE
 // when it is not one a game can have.
 int SetupEpdPosition(const EpdRecord& record, Position& pos);
 
-// The record with the analysis: the predicted move and line, depth, nodes,
-// the score (ce, or mate N for a mate in N moves, negative when mated), and
-// for a record with bm or am whether it was solved. Sets bSolved to 1 or 0,
-// or -1 when the record asks for nothing.
-std::string EpdResultLine(const EpdRecord& record, const EngineAnswer& answer, int& bSolved);
+// How a suite went so far.
+struct SuiteTotal {
+    int nSolved;               // records with bm or am solved
+    int nAsked;                // records with bm or am
+    int nRecords;              // records analysed
+};
 
-// The JSON line of the record's analysis.
-std::string EpdJsonLine(const EpdRecord& record, uint64_t nNumber, const EngineAnswer& answer, int bSolved);
+// Counts a record that was solved (1), not (0), or asked for nothing (-1).
+void CountRecord(SuiteTotal& total, int bSolved);
+
+// The record with the analysis, szLine: the predicted move and line, depth,
+// nodes, the score (ce, or mate N for a mate in N moves, negative when
+// mated), and for a record with bm or am whether it was solved; and szJson,
+// its JSON line. Returns 1 or 0 for solved or not, -1 when the record asks
+// for nothing.
+int EpdResultLines(const EpdRecord& record, uint64_t nNumber, const EngineAnswer& answer, std::string& szLine,
+                   std::string& szJson);
 
 // The line that ends a whole suite's results.
-std::string EpdTotalLine(int nSolved, int nAsked, int nRecords);
+std::string EpdTotalLine(const SuiteTotal& total);
 
 // Whether a results line says solved: 1, 0, or -1 when it asked for nothing.
 int EpdLineSolved(const std::string& szLine);

@@ -46,7 +46,7 @@ struct Run {
     std::unordered_map<uint64_t, std::pair<uint64_t, size_t>> owners;  // job: number, position
     uint64_t nNextJob;
     uint64_t nLastWritten;
-    int nSolved, nAsked, nRecords;
+    SuiteTotal suite;                                                  // of the records written or found written
     int bSkipped;
 };
 
@@ -204,12 +204,7 @@ static int WriteFinished(Run& run, uint64_t nNumber, Pending& item) {
     std::string text, json;
     if (item.bEpd) {
         if (item.answers[0].nStatus != ANSWER_OK) TellUnanalysed(run, item, "the position", item.answers[0]);
-        int bSolved;
-        text = EpdResultLine(item.record, item.answers[0], bSolved);
-        json = EpdJsonLine(item.record, nNumber, item.answers[0], bSolved);
-        run.nRecords++;
-        run.nAsked += bSolved >= 0;
-        run.nSolved += bSolved == 1;
+        CountRecord(run.suite, EpdResultLines(item.record, nNumber, item.answers[0], text, json));
     } else {
         PgnGame annotated;
         GameReport report;
@@ -296,7 +291,6 @@ struct Resume {
     int bBlock;                // block holds the next unmatched block
     uint64_t nEnd;             // the output's bytes to keep
     uint64_t nLastNumber;      // the last game found written
-    uint64_t nFound;
 };
 
 // Opens the outputs: an earlier run's output of the same run is kept up to
@@ -335,15 +329,11 @@ static int OpenOutputs(Run& run, Resume& resume) {
             uint64_t last = 0, offset = 0;
             if (file) {
                 std::string line;
-                int c;
-                for (;;) {
-                    line.clear();
-                    while ((c = std::fgetc(file)) != EOF && c != '\n') line += (char)c;
-                    if (c == EOF) break;
+                while (ReadTextLine(file, line) && line.back() == '\n') {
                     const uint64_t number = JsonLineNumber(line);
                     if (number == 0 || number > resume.nLastNumber) break;
                     last = number;
-                    offset += line.size() + 1;
+                    offset += line.size();
                 }
                 std::fclose(file);
             }
@@ -421,10 +411,7 @@ static int MatchResumed(Run& run, Resume& resume, const InputItem& item) {
     }
     const AnalyseOptions& options = *run.options;
     if (run.bEpd) {
-        const int solved = EpdLineSolved(resume.block.szText);
-        run.nRecords++;
-        run.nAsked += solved >= 0;
-        run.nSolved += solved == 1;
+        CountRecord(run.suite, EpdLineSolved(resume.block.szText));
     } else if (!options.szHtml.empty()) {
         IndexRow row;
         if (ReadGamePageRow(options.szHtml, item.nNumber, row) != 0) {
@@ -437,7 +424,6 @@ static int MatchResumed(Run& run, Resume& resume, const InputItem& item) {
     }
     resume.nEnd = resume.block.nEnd;
     resume.nLastNumber = item.nNumber;
-    resume.nFound++;
     run.nLastWritten = item.nNumber;
     run.progress.nDone++;
     run.progress.nDoneAtStart++;
@@ -478,12 +464,12 @@ static int Finish(Run& run, int status) {
     if (status == 0 || status == 1) {
         std::string tail;
         if (options.nShards > 1) tail = "% end\n";
-        else if (run.bEpd) tail = EpdTotalLine(run.nSolved, run.nAsked, run.nRecords);
+        else if (run.bEpd) tail = EpdTotalLine(run.suite);
         if (run.out && WriteOrFail(run, run.out, tail, OutName(run)) != 0) status = 2;
     }
     ShowProgress(run.progress, 1);
     if (run.bEpd && (status == 0 || status == 1) && !options.bQuiet) {
-        const std::string total = EpdTotalLine(run.nSolved, run.nAsked, run.nRecords);
+        const std::string total = EpdTotalLine(run.suite);
         Tell(run.progress, total.substr(2, total.size() - 3));
     }
     if (status == 130)

@@ -40,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         answer.bMate = size % 7 == 0;
         for (const auto& op : record.ops) answer.pv.push_back(op.second.substr(0, 8));
         for (const std::string& move : record.bm) answer.pv.insert(answer.pv.begin(), move);
-        int bSolved;
-        const std::string result = EpdResultLine(record, answer, bSolved);
-        EpdJsonLine(record, 1, answer, bSolved);
+        std::string result, json;
+        EpdResultLines(record, 1, answer, result, json);
         EpdRecord again;
         CHECK(ReadEpdRecord(result, again, szError) == 0);
         CHECK(again.szText == record.szText && again.szFen == record.szFen);
